@@ -1,0 +1,23 @@
+#pragma once
+// Windows-1252 <-> Unicode. The book, the rule tables and every text of the reading
+// pipeline are 8-bit Windows-1252 strings; text becomes Unicode only at the edges
+// (the Qt view, the speech engine, the terminal).
+#include <string>
+#include <string_view>
+
+namespace pathwend {
+
+// Unicode code point of one Windows-1252 byte. The five bytes the code page leaves
+// undefined (81, 8D, 8F, 90, 9D) map to the C1 control of the same value, as Windows does.
+char32_t Cp1252ToCodePoint(unsigned char byte);
+
+// Windows-1252 byte for a code point; '?' when the code page has no such character.
+char CodePointToCp1252(char32_t cp);
+
+// Whole strings. UTF-8 input that is not well formed yields '?' for each bad sequence.
+std::string Cp1252ToUtf8(std::string_view text);
+std::string Utf8ToCp1252(std::string_view utf8);
+std::u16string Cp1252ToUtf16(std::string_view text);
+std::string Utf16ToCp1252(std::u16string_view utf16);
+
+} // namespace pathwend

@@ -1,0 +1,58 @@
+#pragma once
+// Our RTF reader: turns the bytes of an RTF file into formatted text (paragraphs of runs),
+// the form the rich text view shows and the reading pipeline reads.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pathwend {
+
+struct CharFormat {
+    std::string fontName;     // from the font table; empty = the view's default font
+    int halfPoints = 0;       // \fsN; 0 = the view's default size
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    uint32_t color = 0;       // 0xRRGGBB from the colour table
+    bool hasColor = false;    // false = the view's default text colour
+    bool operator==(const CharFormat&) const = default;
+};
+
+enum class Alignment { Left, Center, Right, Justify };
+
+struct TextRun {
+    std::string text;          // Windows-1252; never holds CR or LF
+    CharFormat format;
+};
+
+struct RtfParagraph {
+    std::vector<TextRun> runs;
+    Alignment alignment = Alignment::Left;
+};
+
+// A document always holds at least one paragraph. Every paragraph but the last ended
+// with \par (or \line, which the view treats as a paragraph end); the last one holds
+// whatever followed the last paragraph end and is often empty.
+struct RtfDocument {
+    std::vector<RtfParagraph> paragraphs{1};
+    // The text as the view reports it: paragraphs joined by CR LF, Windows-1252.
+    std::string PlainText() const;
+};
+
+// Whether the bytes start as RTF ("{\rtf").
+bool LooksLikeRtf(std::string_view bytes);
+
+// Parses RTF bytes. Unbalanced or truncated input gives what was read so far; never throws.
+RtfDocument ParseRtf(std::string_view bytes);
+
+// Plain text: CR, LF and CR LF each end a paragraph; no formatting.
+RtfDocument ParsePlainText(std::string_view bytes);
+
+// Reads a whole file. Throws std::runtime_error("Cannot open file <name>") when it cannot be opened.
+std::string ReadFileBytes(const std::string& path, const std::string& nameForMessage);
+
+// What loading a book into the view does: RTF when the bytes look like RTF, plain text otherwise.
+RtfDocument LoadDocument(std::string_view bytes);
+
+} // namespace pathwend

@@ -1,0 +1,41 @@
+#pragma once
+// The reading pipeline's text functions: paragraph fetch, sentence cutter, dialogue tracking
+// and the voice envelope. All texts are Windows-1252 byte strings; every function returns a
+// new string and changes none of its arguments.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/RichTextView.h"
+
+namespace pathwend {
+
+// Removes every byte 00..20 hex from both ends (A0, the no-break space, stays).
+std::string TrimText(std::string_view text);
+
+// Selects, in the view, the text from the end of the current selection (or the caret) through
+// the next line feed and returns it, CR LF included; the empty string when no line feed follows
+// (the selection is then a caret at the start position).
+std::string GetNextParagraph(RichTextView& view);
+
+// The first sentence of what is left of a paragraph (cut at the earliest of the fourteen
+// terminators), or the whole input, untrimmed, when no cut is made.
+std::string ExtractFirstSentence(std::string_view paragraph);
+
+// Whether a spoken text ends an open quotation: after trimming and removing tags, it holds two
+// or more double quotes, or exactly one as its last character.
+bool ClosesQuotation(std::string_view text);
+// The text with every "<...>" tag removed; stray brackets are removed with what they delimit
+// as far as they pair, and a lone bracket is dropped.
+std::string StripTags(std::string_view text);
+// The opening voice markup for a voice index (the same for every index).
+std::string VoiceOpenTag(int32_t voiceIndex);
+// Sentence wrapped as dialogue; ends with the prosody close markup when lastVoice > 0 and the
+// sentence holds "<PITCH".
+std::string WrapDialogue(std::string_view sentence, int32_t lastVoice);
+// Sentence wrapped as narration.
+std::string WrapNarration(std::string_view sentence);
+// The text without CR and LF.
+std::string StripLineBreaks(std::string_view text);
+
+} // namespace pathwend

@@ -1,0 +1,41 @@
+#pragma once
+// One read pass: from the caret, paragraph by paragraph and sentence by sentence, through
+// the rules and the envelope to the voice. The pass owns no window: its host pumps events at
+// the pass's three pumping points, speaks, and says what to do at the end of the text.
+#include <cstdint>
+#include <string>
+
+#include "platform/RichTextView.h"
+
+namespace pathwend {
+
+// The reading state the window keeps; all zero when the window is created.
+struct ReadingState {
+    bool FStopReading = false;
+    int32_t FLastVoice = 0;
+    int32_t FLastChapter = 0;
+};
+
+class ReadLoopHost {
+public:
+    virtual ~ReadLoopHost() = default;
+    // A pumping point: handle pending events (handlers such as Stop or Read run inside).
+    // atEndOfText is true when no line feed follows the caret; a host that keeps polling
+    // should then block until an event arrives instead of returning at once.
+    virtual void ProcessMessages(bool atEndOfText) = 0;
+    // Called when the fetch found no line feed: true keeps the pass polling (the window),
+    // false ends the pass (the export tool).
+    virtual bool KeepPollingAtEndOfText() = 0;
+    // Speaks one sentence of SAPI 5 XML (Windows-1252); returns when it has been spoken.
+    // Errors are thrown and end the pass.
+    virtual void Speak(const std::string& sapiXml) = 0;
+    // Called after the paragraph rules ran on a fetched, non-blank paragraph (for tests and tools).
+    virtual void ParagraphStarted(const std::string& /*paragraph*/) {}
+};
+
+// Runs one pass over the view as the Read button does. Returns when the pass ends: Stop
+// (state.FStopReading seen at a stop test), the end-of-book marker in a spoken sentence, or
+// the host declining to poll at the end of the text. Errors of any step propagate.
+void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host);
+
+} // namespace pathwend

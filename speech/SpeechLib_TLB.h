@@ -1,0 +1,57 @@
+#pragma once
+// The voice component: the window's SpVoice1. It connects to the speech engine once, speaks
+// SAPI 5 XML through it and disconnects when released.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "speech/SpeechEngine.h"
+
+namespace pathwend {
+
+enum SpeechVoiceSpeakFlags : int32_t {
+    SVSFDefault = 0,
+    SVSFlagsAsync = 1,
+    SVSFPurgeBeforeSpeak = 2,
+    SVSFIsFilename = 4,
+    SVSFIsXML = 8,
+    SVSFIsNotXML = 16,
+};
+
+enum class TConnectKind { ckRunningOrNew, ckNewInstance, ckRunningInstance };
+
+class TSpVoice {
+public:
+    // engineSource gives the engine at Connect; by default the process's shared espeak-ng engine.
+    explicit TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine);
+    ~TSpVoice(); // disconnects
+
+    bool AutoConnect = true;
+    TConnectKind ConnectKind = TConnectKind::ckRunningOrNew;
+    // Bookmark events of the engine (the program's handler does nothing; none are produced).
+    std::function<void(int32_t streamNumber, const std::u16string& bookmark)> OnBookmark;
+    // Called repeatedly while Speak waits for the audio to finish.
+    std::function<void()> OnWaiting;
+
+    // Connects to the engine; throws std::runtime_error when there is none.
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return engine_ != nullptr; }
+    // Called once the component has been loaded: connects when AutoConnect is set.
+    void Loaded();
+
+    // Speaks text (SAPI 5 XML when flags holds SVSFIsXML) and returns when it has been heard.
+    // Not connected: throws "DefaultInterface is NULL. Component is not connected to Server.
+    // You must call 'Connect' or 'ConnectTo' before this operation". Returns a stream number.
+    int32_t Speak(const std::u16string& text, int32_t flags);
+    // Cuts the sentence being spoken short (closing the window during a pass).
+    void Cancel();
+
+private:
+    std::function<std::shared_ptr<SpeechEngine>()> engineSource_;
+    std::shared_ptr<SpeechEngine> engine_;
+    int32_t streamNumber_ = 0;
+};
+
+} // namespace pathwend
