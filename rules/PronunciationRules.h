@@ -36,7 +36,7 @@ extern const std::span<const PronunciationRule> SentenceRuleTable;  // B1 .. B43
 // Whether sub occurs in text (exact bytes); false when either is empty.
 bool Contains(std::string_view sub, std::string_view text);
 // Every occurrence of find replaced, left to right, never overlapping; the inserted
-// replacement is not searched again. Linear in the size of text. find must not be empty.
+// replacement is not searched again. Linear in the size of text. An empty find changes nothing.
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement);
 // Runs one rule. When it fires and has a chapter number, stores it in lastChapter after the replacements.
 std::string ApplyRule(const PronunciationRule& rule, std::string text, int32_t& lastChapter);
