@@ -11,9 +11,10 @@ namespace pathwend {
 
 // The box's text: the message, followed by a period when its last character sorts after '.'.
 QString ErrorBoxText(const QString& message);
-// The application's title: the executable's file name without extension, every letter after
-// the first in lower case ("pathwend" -> "Pathwend").
+// The application's title: the executable's file name up to its first period, the first
+// character as it is and every one after it in lower case ("PathWend.bin" -> "Pathwend").
 QString ApplicationTitle();
+QString ApplicationTitleFor(const QString& executablePath);
 
 // Shows the modal error box (error icon, OK button, the application title as caption), or,
 // when an observer is installed, hands caption and text to it and returns at once.

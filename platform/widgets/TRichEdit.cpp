@@ -1,1 +1,362 @@
-// placeholder until this file is written
+#include "platform/widgets/TRichEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/Codepage1252.h"
+
+namespace pathwend {
+
+namespace {
+
+// Line tops are fractional, scroll bar values whole pixels.
+constexpr qreal kPixelSlack = 0.01;
+constexpr int32_t kLoadedTextLimit = 0x7FFFFFF0;
+
+QString ToQString(std::string_view text) {
+    QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* out = result.data();
+    for (const char c : text)
+        *out++ = QChar(static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(c))));
+    return result;
+}
+
+QTextCharFormat ToQt(const CharFormat& format) {
+    QTextCharFormat result;
+    if (!format.fontName.empty()) result.setFontFamilies(QStringList{ToQString(format.fontName)});
+    if (format.halfPoints > 0) result.setFontPointSize(format.halfPoints / 2.0);
+    if (format.bold) result.setFontWeight(QFont::Bold);
+    if (format.italic) result.setFontItalic(true);
+    if (format.underline) result.setFontUnderline(true);
+    if (format.hasColor)
+        result.setForeground(QColor(static_cast<int>((format.color >> 16) & 0xFF),
+                                    static_cast<int>((format.color >> 8) & 0xFF),
+                                    static_cast<int>(format.color & 0xFF)));
+    return result;
+}
+
+Qt::Alignment ToQt(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::Center:
+        return Qt::AlignHCenter;
+    case Alignment::Right:
+        return Qt::AlignRight;
+    case Alignment::Justify:
+        return Qt::AlignJustify;
+    case Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    // Read-only, yet with a caret that mouse and keys move, as in Rich Edit.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always shown, so that the wrapping width, and with it the line numbers, never depend on the length.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    document()->setUndoRedoEnabled(false);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
+        if (!formatOnly_) textValid_ = false;
+        linesValid_ = false;
+    });
+}
+
+// --- Our positions and the widget's ---------------------------------------------------------
+
+void TRichEdit::EnsureText() const {
+    if (textValid_) return;
+    text_.clear();
+    paragraphStart_.clear();
+    const QTextDocument* doc = document();
+    text_.reserve(static_cast<size_t>(doc->characterCount() + doc->blockCount()));
+    paragraphStart_.reserve(static_cast<size_t>(doc->blockCount()));
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin()) text_ += "\r\n";
+        paragraphStart_.push_back(static_cast<int32_t>(text_.size()));
+        // One byte per UTF-16 unit keeps our position = widget position + paragraph number.
+        for (const QChar c : block.text())
+            text_.push_back(CodePointToCp1252(c.unicode()));
+    }
+    textValid_ = true;
+}
+
+int TRichEdit::ToWidgetPosition(int32_t pos) const {
+    EnsureText();
+    pos = std::clamp(pos, 0, static_cast<int32_t>(text_.size()));
+    const auto next = std::upper_bound(paragraphStart_.begin(), paragraphStart_.end(), pos);
+    const auto paragraph = static_cast<int32_t>(next - paragraphStart_.begin()) - 1;
+    const int32_t end = next == paragraphStart_.end() ? static_cast<int32_t>(text_.size()) : *next - 2;
+    return std::min(pos, end) - paragraph;
+}
+
+int32_t TRichEdit::FromWidgetPosition(int position) const {
+    return position + document()->findBlock(position).blockNumber();
+}
+
+// --- RichTextView -----------------------------------------------------------------------------
+
+int32_t TRichEdit::SelStart() const {
+    return FromWidgetPosition(textCursor().selectionStart());
+}
+
+int32_t TRichEdit::SelLength() const {
+    const QTextCursor cursor = textCursor();
+    return FromWidgetPosition(cursor.selectionEnd()) - FromWidgetPosition(cursor.selectionStart());
+}
+
+void TRichEdit::SetCursorWithoutScrolling(const QTextCursor& cursor) {
+    const int top = verticalScrollBar()->value();
+    setTextCursor(cursor); // scrolls the caret into view, which we undo
+    verticalScrollBar()->setValue(top);
+}
+
+void TRichEdit::SetSelStart(int32_t pos) {
+    QTextCursor cursor(document());
+    cursor.setPosition(ToWidgetPosition(pos));
+    SetCursorWithoutScrolling(cursor);
+}
+
+void TRichEdit::SetSelLength(int32_t length) {
+    const int32_t start = SelStart();
+    const auto end =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + std::max(length, 0), start, TextLength()));
+    QTextCursor cursor(document());
+    cursor.setPosition(ToWidgetPosition(start));
+    cursor.setPosition(ToWidgetPosition(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+std::string TRichEdit::SelText() const {
+    EnsureText();
+    return text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
+}
+
+std::string TRichEdit::Text() const {
+    EnsureText();
+    return text_;
+}
+
+int32_t TRichEdit::TextLength() const {
+    EnsureText();
+    return static_cast<int32_t>(text_.size());
+}
+
+int32_t TRichEdit::FindText(const std::string& what, int32_t start, int32_t count) const {
+    EnsureText();
+    if (what.empty() || start < 0 || count <= 0 || static_cast<size_t>(start) > text_.size()) return -1;
+    const std::string_view range =
+        std::string_view(text_).substr(static_cast<size_t>(start), static_cast<size_t>(count));
+    const size_t found = range.find(what);
+    return found == std::string_view::npos ? -1 : start + static_cast<int32_t>(found);
+}
+
+void TRichEdit::SetFocus() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TRichEdit::ScrollCaret() {
+    ensureCursorVisible();
+}
+
+// --- Display lines ----------------------------------------------------------------------------
+
+void TRichEdit::EnsureLines() const {
+    const QTextDocument* doc = document();
+    if (linesValid_ && linesWidth_ == doc->textWidth()) return;
+    // The layout runs lazily in parts; asking for the last paragraph's place finishes it.
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    firstLine_.clear();
+    paragraphTop_.clear();
+    firstLine_.reserve(static_cast<size_t>(doc->blockCount() + 1));
+    paragraphTop_.reserve(static_cast<size_t>(doc->blockCount()));
+    int32_t line = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        firstLine_.push_back(line);
+        paragraphTop_.push_back(layout->position().y());
+        line += layout->lineCount();
+    }
+    firstLine_.push_back(line);
+    linesWidth_ = doc->textWidth();
+    linesValid_ = true;
+}
+
+int32_t TRichEdit::FirstVisibleLine() const {
+    EnsureLines();
+    const qreal top = verticalScrollBar()->value() + kPixelSlack;
+    const auto after = std::upper_bound(paragraphTop_.begin(), paragraphTop_.end(), top);
+    const auto paragraph = static_cast<int>(std::max<ptrdiff_t>(after - paragraphTop_.begin() - 1, 0));
+    const QTextLayout* layout = document()->findBlockByNumber(paragraph).layout();
+    int line = 0;
+    while (line + 1 < layout->lineCount() && paragraphTop_[paragraph] + layout->lineAt(line + 1).y() <= top)
+        ++line;
+    return firstLine_[paragraph] + line;
+}
+
+void TRichEdit::LineScroll(int32_t lines) {
+    if (lines == 0) return;
+    EnsureLines();
+    const int32_t total = firstLine_.back();
+    if (total == 0) return;
+    const auto target =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{FirstVisibleLine()} + lines, 0, total - 1));
+    const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end() - 1, target);
+    const auto paragraph = static_cast<int>(after - firstLine_.begin()) - 1;
+    const QTextLayout* layout = document()->findBlockByNumber(paragraph).layout();
+    const qreal lineTop =
+        target == 0 ? 0 : paragraphTop_[paragraph] + layout->lineAt(target - firstLine_[paragraph]).y();
+    verticalScrollBar()->setValue(static_cast<int>(std::ceil(lineTop - kPixelSlack)));
+}
+
+int32_t TRichEdit::LineCount() const {
+    EnsureLines();
+    return firstLine_.back();
+}
+
+// --- Content ----------------------------------------------------------------------------------
+
+void TRichEdit::Clear() {
+    clear();
+    document()->setModified(false);
+}
+
+void TRichEdit::SetMaxLength(int32_t characters) {
+    maxLength_ = characters;
+}
+
+void TRichEdit::ShowDocument(const RtfDocument& source) {
+    clear();
+    // Room left under the text limit, in characters of Text().
+    int64_t room = maxLength_ > 0 ? maxLength_ : INT64_MAX;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    QTextCharFormat lastFormat; // an empty paragraph keeps the format in force before it
+    for (size_t i = 0; i < source.paragraphs.size() && room > 0; ++i) {
+        const RtfParagraph& paragraph = source.paragraphs[i];
+        QTextBlockFormat blockFormat;
+        blockFormat.setAlignment(ToQt(paragraph.alignment));
+        const QTextCharFormat paragraphFormat =
+            paragraph.runs.empty() ? lastFormat : ToQt(paragraph.runs.front().format);
+        if (i == 0) {
+            cursor.setBlockFormat(blockFormat);
+            cursor.setBlockCharFormat(paragraphFormat);
+        } else {
+            if (room < 2) break; // no room for the CR LF
+            room -= 2;
+            cursor.insertBlock(blockFormat, paragraphFormat);
+        }
+        for (const TextRun& run : paragraph.runs) {
+            const std::string_view text = std::string_view(run.text).substr(
+                0, static_cast<size_t>(std::min<int64_t>(room, run.text.size())));
+            room -= static_cast<int64_t>(text.size());
+            lastFormat = ToQt(run.format);
+            cursor.insertText(ToQString(text), lastFormat);
+        }
+    }
+    cursor.endEditBlock();
+    document()->setModified(false);
+    QTextEdit::setTextCursor(QTextCursor(document()));
+    verticalScrollBar()->setValue(0);
+    EnsureText();
+}
+
+void TRichEdit::LoadFromFile(const std::string& path) {
+    const std::string bytes = ReadFileBytes(path, path);
+    try {
+        ShowDocument(LoadDocument(bytes));
+    } catch (const std::exception&) {
+        throw std::runtime_error("Failed to Load Stream");
+    }
+    SetMaxLength(kLoadedTextLimit);
+}
+
+void TRichEdit::SetDefaultFont(const QString& family, double pointSize) {
+    QFont font = this->font();
+    font.setFamilies(QStringList{family});
+    font.setPointSizeF(pointSize);
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{family});
+    format.setFontPointSize(pointSize);
+    formatOnly_ = true;
+    setFont(font); // runs without a font of their own, and new text
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    formatOnly_ = false;
+    linesValid_ = false;
+}
+
+double TRichEdit::DefaultFontPointSize() const {
+    return font().pointSizeF();
+}
+
+// --- Widget behaviour -------------------------------------------------------------------------
+
+void TRichEdit::paintEvent(QPaintEvent* event) {
+    if (hasFocus() || !textCursor().hasSelection()) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    // Without the focus the selection is not shown: draw the text alone.
+    QPainter painter(viewport());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.cursorPosition = -1;
+    context.clip = QRectF(event->rect().translated(offset));
+    painter.setClipRect(context.clip);
+    document()->documentLayout()->draw(&painter, context);
+}
+
+void TRichEdit::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void TRichEdit::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TRichEdit::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) linesValid_ = false;
+}
+
+// Tab belongs to the view while it has the focus (there is nothing to insert in a read-only
+// text); it neither moves the focus on nor reaches the window.
+bool TRichEdit::focusNextPrevChild(bool) {
+    return false;
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+} // namespace pathwend

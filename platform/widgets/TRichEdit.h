@@ -4,6 +4,7 @@
 // and display lines are the lines as wrapped at the view's width with its current font.
 #include <QTextEdit>
 #include <string>
+#include <vector>
 
 #include "platform/RichTextView.h"
 #include "platform/RtfReader.h"
@@ -12,30 +13,33 @@ namespace pathwend {
 
 class TRichEdit : public QTextEdit, public RichTextView {
     Q_OBJECT
-public:
+  public:
     explicit TRichEdit(QWidget* parent = nullptr);
 
     // RichTextView. Conversions between our positions and the widget's cost O(log paragraphs).
     int32_t SelStart() const override;
     int32_t SelLength() const override;
-    void SetSelStart(int32_t pos) override;   // negative -> 0, beyond the end -> the end
+    void SetSelStart(int32_t pos) override; // negative -> 0, beyond the end -> the end; no scrolling
     void SetSelLength(int32_t length) override;
     std::string SelText() const override;
     std::string Text() const override;
     int32_t TextLength() const override;
     int32_t FindText(const std::string& what, int32_t start, int32_t count) const override;
     void SetFocus() override;
-    void ScrollCaret() override;            // EM_SCROLLCARET
+    void ScrollCaret() override; // EM_SCROLLCARET
 
     // Display lines.
-    int32_t FirstVisibleLine() const;       // EM_GETFIRSTVISIBLELINE
-    void LineScroll(int32_t lines);         // EM_LINESCROLL vertical part; clamped at both ends
+    int32_t FirstVisibleLine() const; // EM_GETFIRSTVISIBLELINE
+    void LineScroll(int32_t lines);   // EM_LINESCROLL vertical part; clamped at both ends
     int32_t LineCount() const;
 
     // Content.
-    void Clear();                           // empty text, modified flag cleared
-    void SetMaxLength(int32_t characters);  // text limit
+    void Clear(); // empty text, modified flag cleared
+    // Text limit in characters of Text(); 0 (the initial value) means no limit. Like Rich Edit,
+    // the limit cuts what ShowDocument and LoadFromFile take in; it never shortens text already shown.
+    void SetMaxLength(int32_t characters);
     int32_t MaxLength() const { return maxLength_; }
+    // Replaces the text; the caret goes to the start and the view to the top.
     void ShowDocument(const RtfDocument& document);
     // Loads a file: RTF, or plain text when it is not RTF. Throws std::runtime_error
     // "Cannot open file <name>" or "Failed to Load Stream".
@@ -43,6 +47,39 @@ public:
     // Default character format (Font Size +): font name and point size of the whole text.
     void SetDefaultFont(const QString& family, double pointSize);
     double DefaultFontPointSize() const;
+
+    // Our position (0..TextLength()) <-> the widget's cursor position. A position on the LF of
+    // a paragraph end maps to the end of that paragraph, as does the CR before it.
+    int ToWidgetPosition(int32_t pos) const;
+    int32_t FromWidgetPosition(int position) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // The Windows-1252 text and where each paragraph starts in it, rebuilt after the content changed.
+    void EnsureText() const;
+    // Display-line index of each paragraph's first line and the paragraph's top, rebuilt after the
+    // content, the font or the layout width changed.
+    void EnsureLines() const;
+    void SetCursorWithoutScrolling(const QTextCursor& cursor);
+
+    int32_t maxLength_ = 0;
+    bool formatOnly_ = false; // set while only character formats change: the text stays valid
+
+    mutable bool textValid_ = false;
+    mutable std::string text_;
+    mutable std::vector<int32_t> paragraphStart_;
+
+    mutable bool linesValid_ = false;
+    mutable qreal linesWidth_ = 0;
+    mutable std::vector<int32_t> firstLine_; // one per paragraph, then the total
+    mutable std::vector<qreal> paragraphTop_;
 };
 
 } // namespace pathwend

@@ -1,0 +1,350 @@
+#include "platform/widgets/TRichEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "QtTestApplication.h"
+
+namespace pathwend {
+namespace {
+
+RtfDocument Paragraphs(std::initializer_list<std::string> texts) {
+    RtfDocument document;
+    document.paragraphs.clear();
+    for (const std::string& text : texts) {
+        RtfParagraph& paragraph = document.paragraphs.emplace_back();
+        if (!text.empty()) paragraph.runs.push_back({text, {}});
+    }
+    return document;
+}
+
+// "Ab…" / empty / "été" / "last": positions 3-4 and 5-6 and 10-11 are CR LF.
+const std::string kSample = "Ab\x85\r\n\r\n\xE9t\xE9\r\nlast";
+
+class TRichEditTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        view.setFont(QFont("DejaVu Sans", 10));
+        view.setGeometry(0, 0, 300, 200);
+        button.setGeometry(0, 210, 100, 30);
+        window.resize(300, 250);
+        window.show();
+        QApplication::processEvents();
+        view.ShowDocument(Paragraphs({"Ab\x85", "", "\xE9t\xE9", "last"}));
+    }
+
+    // Many wrapped lines: paragraphs of several lines each, with empty paragraphs between.
+    void ShowLongText() {
+        RtfDocument document = Paragraphs({});
+        for (int i = 0; i < 40; ++i) {
+            std::string text;
+            for (int word = 0; word < 12 + i % 5; ++word)
+                text += "word" + std::to_string(word) + " ";
+            document.paragraphs.push_back({{{text, {}}}, Alignment::Left});
+            if (i % 3 == 0) document.paragraphs.emplace_back();
+        }
+        view.ShowDocument(document);
+    }
+
+    // The text position at which display line `line` starts, found by Qt's own line navigation.
+    QTextCursor StartOfLine(int line) {
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, line);
+        cursor.movePosition(QTextCursor::StartOfLine);
+        return cursor;
+    }
+
+    QWidget window;
+    TRichEdit view{&window};
+    QPushButton button{"Read", &window};
+};
+
+TEST_F(TRichEditTest, TextIsWindows1252WithParagraphsEndingInCrLf) {
+    EXPECT_EQ(view.Text(), kSample);
+    EXPECT_EQ(view.TextLength(), 16);
+    EXPECT_EQ(view.document()->characterAt(2), QChar(0x2026)); // 85: horizontal ellipsis
+    EXPECT_EQ(view.document()->characterAt(5), QChar(0xE9));
+}
+
+TEST_F(TRichEditTest, SelectionStartMapsOurPositionsToTheWidgets) {
+    struct Case {
+        int32_t ours, widget, readBack;
+    };
+    for (const Case c : {Case{0, 0, 0},
+                         {2, 2, 2},
+                         {3, 3, 3},
+                         {4, 3, 3}, // CR and LF of "Ab…"
+                         {5, 4, 5},
+                         {6, 4, 5}, // the empty paragraph
+                         {7, 5, 7},
+                         {10, 8, 10},
+                         {11, 8, 10},
+                         {12, 9, 12}, // "été" and its CR LF
+                         {16, 13, 16},
+                         {-5, 0, 0},
+                         {99, 13, 16}}) { // end, clamped writes
+        SCOPED_TRACE(c.ours);
+        view.SetSelStart(c.ours);
+        EXPECT_EQ(view.textCursor().position(), c.widget);
+        EXPECT_FALSE(view.textCursor().hasSelection());
+        EXPECT_EQ(view.SelStart(), c.readBack);
+        EXPECT_EQ(view.SelLength(), 0);
+    }
+}
+
+TEST_F(TRichEditTest, SelectionLengthKeepsTheStartAndIsClamped) {
+    struct Case {
+        int32_t start, length;
+        std::string selected;
+    };
+    for (const Case& c :
+         {Case{2, 3, "\x85\r\n"},
+          {0, 7, "Ab\x85\r\n\r\n"},
+          {3, 1, ""}, // a selection cannot end between CR and LF, {5, 2, "\r\n"}, {12, 100, "last"},
+          {7, -1, ""},
+          {16, 5, ""}}) {
+        SCOPED_TRACE(c.start);
+        view.SetSelStart(c.start);
+        view.SetSelLength(c.length);
+        EXPECT_EQ(view.SelStart(), c.start);
+        EXPECT_EQ(view.SelLength(), static_cast<int32_t>(c.selected.size()));
+        EXPECT_EQ(view.SelText(), c.selected);
+    }
+}
+
+TEST_F(TRichEditTest, SelectionMadeInTheWidgetReadsInOurPositions) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(9); // "last" starts at widget position 9
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    EXPECT_EQ(view.SelStart(), 7);
+    EXPECT_EQ(view.SelLength(), 5);
+    EXPECT_EQ(view.SelText(), "\xE9t\xE9\r\n");
+}
+
+TEST_F(TRichEditTest, FindTextSearchesOnlyTheGivenRange) {
+    struct Case {
+        std::string what;
+        int32_t start, count, found;
+    };
+    for (const Case& c : {Case{"\n", 0, 16, 4},
+                          {"\n", 5, 11, 6},
+                          {"\xE9t", 0, 16, 7},
+                          {"last", 0, 16, 12},
+                          {"last", 0, 15, -1},
+                          {"last", 13, 3, -1},
+                          {"zz", 0, 16, -1},
+                          {"\n", 16, 1, -1},
+                          {"", 0, 16, -1},
+                          {"A", -1, 5, -1},
+                          {"A", 0, 0, -1}}) {
+        SCOPED_TRACE(c.what + " from " + std::to_string(c.start));
+        EXPECT_EQ(view.FindText(c.what, c.start, c.count), c.found);
+    }
+}
+
+TEST_F(TRichEditTest, ClearEmptiesTheTextAndResetsTheModifiedFlag) {
+    view.document()->setModified(true);
+    view.Clear();
+    EXPECT_EQ(view.Text(), "");
+    EXPECT_EQ(view.LineCount(), 1);
+    EXPECT_FALSE(view.document()->isModified());
+}
+
+TEST_F(TRichEditTest, TextLimitCutsWhatIsShown) {
+    RtfDocument document = Paragraphs({"", "ghij"});
+    document.paragraphs[0].runs = {{"abc", {}}, {"def", {}}};
+    struct Case {
+        int32_t limit;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{4, "abcd"}, {7, "abcdef"}, {8, "abcdef\r\n"}, {9, "abcdef\r\ng"}, {0, "abcdef\r\nghij"}}) {
+        SCOPED_TRACE(c.limit);
+        view.SetMaxLength(c.limit);
+        view.ShowDocument(document);
+        EXPECT_EQ(view.Text(), c.text);
+    }
+}
+
+class TRichEditFileTest : public TRichEditTest {
+  protected:
+    std::string Write(const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName().toStdString();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(TRichEditFileTest, LoadsRtfWithItsFormatting) {
+    view.SetMaxLength(0xFFFFF);
+    view.LoadFromFile(Write("book.rtf",
+                            "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Serif;}}\\f0\\fs24 Hello \\b bold\\b0\\par "
+                            "World\\par}"));
+    EXPECT_EQ(view.Text(), "Hello bold\r\nWorld\r\n");
+    QTextCursor cursor(view.document());
+    cursor.setPosition(8); // inside "bold"
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(cursor.charFormat().fontPointSize(), 12);
+    EXPECT_EQ(view.MaxLength(), 0x7FFFFFF0);
+    EXPECT_EQ(view.SelStart(), 0);
+}
+
+TEST_F(TRichEditFileTest, LoadsOtherFilesAsPlainText) {
+    view.LoadFromFile(Write("book.txt", "one\ntwo \xE9"));
+    EXPECT_EQ(view.Text(), "one\r\ntwo \xE9");
+}
+
+TEST_F(TRichEditFileTest, MissingFileNamesThePathAsGivenAndKeepsTheView) {
+    view.SetMaxLength(0xFFFFF);
+    try {
+        view.LoadFromFile("no-such-folder/Pathwend.rtf");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Cannot open file no-such-folder/Pathwend.rtf");
+    }
+    EXPECT_EQ(view.Text(), kSample);
+    EXPECT_EQ(view.MaxLength(), 0xFFFFF);
+}
+
+TEST_F(TRichEditTest, LineScrollBringsTheLineToTheTop) {
+    ShowLongText();
+    ASSERT_GT(view.LineCount(), 100);
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+    for (const int line : {5, 1, 37, 60, 0, 23}) {
+        SCOPED_TRACE(line);
+        view.LineScroll(line - view.FirstVisibleLine());
+        EXPECT_EQ(view.FirstVisibleLine(), line);
+        // The first line keeps the document's margin above it.
+        EXPECT_NEAR(view.cursorRect(StartOfLine(line)).top(),
+                    line == 0 ? view.document()->documentMargin() : 0, 1);
+    }
+}
+
+TEST_F(TRichEditTest, LineScrollStopsAtBothEnds) {
+    ShowLongText();
+    const int32_t lines = view.LineCount();
+    view.LineScroll(10);
+    view.LineScroll(-1000);
+    EXPECT_EQ(view.FirstVisibleLine(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    view.LineScroll(INT32_MAX);
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    const int32_t last = view.FirstVisibleLine();
+    EXPECT_GT(last, 0);
+    EXPECT_LT(last, lines);
+    view.LineScroll(1);
+    EXPECT_EQ(view.FirstVisibleLine(), last);
+    // The last line is in view.
+    EXPECT_LE(view.cursorRect(StartOfLine(lines - 1)).bottom(), view.viewport()->height());
+    view.LineScroll(INT32_MIN);
+    EXPECT_EQ(view.FirstVisibleLine(), 0);
+}
+
+TEST_F(TRichEditTest, FirstVisibleLineFollowsTheScrollBar) {
+    ShowLongText();
+    const int lineTop = view.cursorRect(StartOfLine(12)).top() + view.verticalScrollBar()->value();
+    view.verticalScrollBar()->setValue(lineTop + 3); // line 12 cut at the top
+    EXPECT_EQ(view.FirstVisibleLine(), 12);
+}
+
+TEST_F(TRichEditTest, LinesFollowFontAndWidth) {
+    ShowLongText();
+    const int32_t lines = view.LineCount();
+    const std::string text = view.Text();
+    view.SetDefaultFont("DejaVu Serif", 24);
+    EXPECT_EQ(view.DefaultFontPointSize(), 24);
+    EXPECT_GT(view.LineCount(), lines);
+    EXPECT_EQ(view.Text(), text);
+    const QTextCharFormat format = StartOfLine(3).charFormat();
+    EXPECT_EQ(format.fontPointSize(), 24);
+    EXPECT_EQ(format.fontFamilies().toStringList(), QStringList{"DejaVu Serif"});
+    // Line numbers still agree with Qt's own line navigation.
+    view.LineScroll(30 - view.FirstVisibleLine());
+    EXPECT_NEAR(view.cursorRect(StartOfLine(30)).top(), 0, 1);
+
+    const int32_t large = view.LineCount();
+    view.resize(200, 200);
+    QApplication::processEvents();
+    EXPECT_GT(view.LineCount(), large);
+}
+
+// Go To Bookmark: caret, then the saved line to the top, then the caret into view.
+TEST_F(TRichEditTest, BookmarkRestoreShowsTheSavedLineUnlessTheCaretIsOutOfView) {
+    ShowLongText();
+    struct Case {
+        int line;
+        int caretLine;
+        bool lineAtTop;
+    };
+    for (const Case c : {Case{20, 22, true}, {20, 90, false}}) {
+        SCOPED_TRACE(c.caretLine);
+        view.LineScroll(-1000);
+        view.SetSelStart(view.FromWidgetPosition(StartOfLine(c.caretLine).position()));
+        view.LineScroll(c.line - view.FirstVisibleLine());
+        view.ScrollCaret();
+        EXPECT_EQ(view.FirstVisibleLine() == c.line, c.lineAtTop);
+        const QRect caret = view.cursorRect();
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LE(caret.bottom(), view.viewport()->height());
+    }
+}
+
+TEST_F(TRichEditTest, SelectionLengthScrollsTheCaretIntoView) {
+    ShowLongText();
+    const int32_t start = view.FromWidgetPosition(StartOfLine(80).position());
+    view.SetSelStart(start);
+    EXPECT_EQ(view.FirstVisibleLine(), 0); // setting the start alone does not scroll
+    view.SetSelLength(5);
+    EXPECT_GT(view.FirstVisibleLine(), 60);
+}
+
+int HighlightPixels(TRichEdit& view) {
+    const QImage image = view.viewport()->grab().toImage();
+    const QRgb highlight = view.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == highlight;
+    return count;
+}
+
+TEST_F(TRichEditTest, SelectionIsShownOnlyWithTheFocus) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.SetSelStart(0);
+    view.SetSelLength(12);
+
+    view.SetFocus();
+    EXPECT_GT(HighlightPixels(view), 50);
+    button.setFocus();
+    EXPECT_EQ(HighlightPixels(view), 0);
+    EXPECT_EQ(view.SelLength(), 12);
+}
+
+TEST_F(TRichEditTest, KeysMoveTheCaretButNeitherEditNorLeaveTheView) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_X);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(view.SelStart(), 1);
+    EXPECT_EQ(view.Text(), kSample);
+    EXPECT_TRUE(view.hasFocus());
+}
+
+} // namespace
+} // namespace pathwend
