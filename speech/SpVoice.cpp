@@ -1,1 +1,47 @@
-// placeholder until this file is written
+#include <stdexcept>
+
+#include "speech/SapiMarkup.h"
+#include "speech/SpeechLib_TLB.h"
+
+namespace pathwend {
+
+TSpVoice::TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource)
+    : engineSource_(std::move(engineSource)) {}
+
+TSpVoice::~TSpVoice() {
+    Disconnect();
+}
+
+void TSpVoice::Loaded() {
+    if (AutoConnect) Connect();
+}
+
+void TSpVoice::Connect() {
+    if (engine_) return;
+    std::shared_ptr<SpeechEngine> engine = engineSource_ ? engineSource_() : nullptr;
+    if (!engine) throw std::runtime_error("No speech engine is available");
+    engine->Open();
+    engine_ = std::move(engine);
+}
+
+void TSpVoice::Disconnect() {
+    engine_.reset();
+}
+
+int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
+    if (!engine_)
+        throw std::runtime_error(
+            "DefaultInterface is NULL. Component is not connected to Server. You must call "
+            "'Connect' or 'ConnectTo' before this operation");
+    if (flags & SVSFIsFilename) throw std::invalid_argument("Speaking a file is not supported");
+    // Held here too: a handler run by OnWaiting may disconnect the component meanwhile.
+    std::shared_ptr<SpeechEngine> engine = engine_;
+    engine->Speak((flags & SVSFIsXML) ? text : PlainTextToSapiXml(text), OnWaiting ? OnWaiting : [] {});
+    return ++streamNumber_;
+}
+
+void TSpVoice::Cancel() {
+    if (engine_) engine_->Cancel();
+}
+
+} // namespace pathwend

@@ -1,0 +1,120 @@
+#include "speech/EspeakSynth.h"
+
+#include <espeak-ng/espeak_ng.h>
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "speech/SapiMarkup.h"
+
+namespace pathwend {
+namespace {
+
+// Milliseconds of audio per callback: small pieces reach the sound server sooner and let a
+// cancelled sentence stop sooner.
+constexpr int ChunkMs = 20;
+
+std::mutex& EspeakMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string StatusMessage(espeak_ng_STATUS status) {
+    char text[512] = {};
+    espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+    return text;
+}
+
+// What one synthesis call hands to the callback through espeak-ng's user_data.
+struct SynthCall {
+    const SampleSink* sink;
+    std::exception_ptr error;
+};
+
+int OnSamples(short* wav, int count, espeak_EVENT* events) {
+    auto* call = static_cast<SynthCall*>(events ? events->user_data : nullptr);
+    if (!call || !wav || count <= 0) return 0;
+    try {
+        return (*call->sink)(std::span<const int16_t>(wav, static_cast<size_t>(count))) ? 0 : 1;
+    } catch (...) {
+        call->error = std::current_exception(); // never let it unwind through espeak-ng
+        return 1;
+    }
+}
+
+// Starts espeak-ng once per process; the caller holds EspeakMutex. A failed start is reported
+// to every later caller too: espeak-ng cannot be started twice.
+void EnsureStartedLocked() {
+    static std::string failure;
+    static bool started = false;
+    if (started) {
+        if (!failure.empty()) throw std::runtime_error(failure);
+        return;
+    }
+    started = true;
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, ChunkMs, nullptr);
+    if (status == ENS_OK) status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (status != ENS_OK) {
+        failure = "The espeak-ng speech engine could not start: " + StatusMessage(status);
+        throw std::runtime_error(failure);
+    }
+    espeak_SetSynthCallback(OnSamples);
+}
+
+void SynthesizeLocked(std::u16string_view sapiXml, const SampleSink& sink) {
+    EnsureStartedLocked();
+    const std::string ssml = SapiXmlToSsml(sapiXml);
+    // A voice element leaves its voice selected after the text: start every text afresh.
+    espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (status != ENS_OK)
+        throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
+    SynthCall call{&sink, nullptr};
+    const unsigned flags = espeakCHARS_UTF8 | espeakSSML | espeakPHONEMES | espeakENDPAUSE;
+    status = espeak_ng_Synthesize(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &call);
+    if (call.error) std::rethrow_exception(call.error);
+    if (status != ENS_OK && status != ENS_SPEECH_STOPPED) // stopped: the sink asked for it
+        throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
+}
+
+} // namespace
+
+int EspeakSampleRate() {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    return espeak_ng_GetSampleRate();
+}
+
+void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink) {
+    std::lock_guard lock(EspeakMutex());
+    SynthesizeLocked(sapiXml, sink);
+}
+
+std::string SpokenPhonemes(std::u16string_view sapiXml) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* trace = open_memstream(&buffer, &size);
+    if (!trace) throw std::runtime_error("No memory for the phoneme trace");
+    espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
+    std::exception_ptr error;
+    try {
+        SynthesizeLocked(sapiXml, [](std::span<const int16_t>) { return true; });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    espeak_SetPhonemeTrace(0, nullptr);
+    fclose(trace); // leaves the text in buffer
+    std::string phonemes(buffer, size);
+    free(buffer);
+    if (error) std::rethrow_exception(error);
+    return phonemes;
+}
+
+} // namespace pathwend

@@ -1,0 +1,473 @@
+#include "speech/SapiMarkup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace pathwend {
+namespace {
+
+// SAPI voice names and the installed English male espeak-ng voices that stand in for them.
+struct VoiceRow {
+    std::string_view sapiName;
+    std::string_view espeakVoice;
+};
+constexpr VoiceRow VoiceTable[] = {
+    {"Microsoft Sam", "en-us"},
+    {"Microsoft Mike", "en-us+m3"},
+    {"LH Michael", "en-gb"},
+};
+
+// Words spelled alike but said differently as noun (or adjective) and as verb, in espeak-ng's
+// phoneme mnemonics for its English voices.
+struct HomographRow {
+    std::string_view word;
+    std::string_view noun;
+    std::string_view verb;
+};
+constexpr HomographRow HomographTable[] = {
+    {"present", "pr'Ez@nt", "prI#z'Ent"},
+    {"content", "k'0ntEnt", "k@nt'Ent"},
+    {"conduct", "k'0ndVkt", "k@nd'Vkt"},
+    {"objects", "'0bdZEkts", "@bdZ'Ekts"},
+    {"project", "pr'0dZEkt", "pr@dZ'Ekt"},
+    {"live", "l'aIv", "l'Iv"},
+    {"lives", "l'aIvz", "l'Ivz"},
+    {"wound", "w'u:nd", "w'aUnd"},
+    {"record", "r'Ek3d", "rI#k'o@d"},
+    {"refuse", "r'Efju:s", "rI#fj'u:z"},
+    {"invalid", "'Inv@lId", "Inv'alId"},
+    {"address", "'adrEs", "a#dr'Es"},
+    {"convert", "k'0nv3:t", "k@nv'3:t"},
+    {"converts", "k'0nv3:ts", "k@nv'3:ts"},
+    {"estimate", "'EstI#m@t", "'EstI#m,eIt"},
+    {"duplicate", "d'u:plI#k@t", "d'u:plI#k,eIt"},
+    {"use", "j'u:s", "j'u:z"},
+    {"perfect", "p'3:fIkt", "p3f'Ekt"},
+};
+
+constexpr int MaxSilenceMs = 10000;
+
+char32_t AsciiLower(char32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+bool EqualsIgnoringCase(std::u32string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char32_t x, char y) {
+               return AsciiLower(x) == AsciiLower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsBlank(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::u32string_view Trim(std::u32string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::u32string DecodeUtf16(std::u16string_view in) {
+    std::u32string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        char32_t c = in[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string ToUtf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s)
+        AppendUtf8(out, c);
+    return out;
+}
+
+// Decodes the XML entities at the front of s ("&amp;" and the like); returns the character and
+// how many code units it took, or 0 units when s does not start with one.
+std::pair<char32_t, size_t> DecodeEntity(std::u32string_view s) {
+    static constexpr std::pair<std::string_view, char32_t> Named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    size_t semi = s.find(';');
+    if (s.empty() || s[0] != '&' || semi == std::u32string_view::npos || semi > 10) return {0, 0};
+    std::u32string_view name = s.substr(1, semi - 1);
+    for (auto [entity, c] : Named)
+        if (EqualsIgnoringCase(name, entity)) return {c, semi + 1};
+    if (name.size() < 2 || name[0] != '#') return {0, 0};
+    bool hex = name[1] == 'x' || name[1] == 'X';
+    std::u32string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return {0, 0};
+    uint32_t value = 0;
+    for (char32_t d : digits) {
+        int v = (d >= '0' && d <= '9')          ? int(d - '0')
+                : (hex && d >= 'a' && d <= 'f') ? int(d - 'a' + 10)
+                : (hex && d >= 'A' && d <= 'F') ? int(d - 'A' + 10)
+                                                : -1;
+        if (v < 0) return {0, 0};
+        value = value * (hex ? 16 : 10) + v;
+        if (value > 0x10FFFF) return {0, 0};
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+    return {value, semi + 1};
+}
+
+std::u32string DecodeEntities(std::u32string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        auto [c, used] = DecodeEntity(s.substr(i));
+        if (used == 0) c = s[i], used = 1;
+        out.push_back(c);
+        i += used;
+    }
+    return out;
+}
+
+struct Attribute {
+    std::u32string name; // lower case
+    std::u32string value;
+};
+
+struct Tag {
+    std::string name; // lower case ASCII
+    bool closing = false;
+    bool empty = false; // written <name .../>
+    std::vector<Attribute> attributes;
+
+    const std::u32string* Find(std::string_view attribute) const {
+        for (const auto& a : attributes)
+            if (EqualsIgnoringCase(a.name, attribute)) return &a.value;
+        return nullptr;
+    }
+};
+
+struct Token {
+    bool isTag = false;
+    std::u32string text; // for text: raw, entities not yet decoded
+    Tag tag;
+};
+
+bool IsNameStart(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsNameChar(char32_t c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '.';
+}
+
+// Reads a tag at s[pos] == '<'; returns the index after its '>' or 0 when the '<' opens no tag.
+size_t ParseTag(std::u32string_view s, size_t pos, Tag& tag) {
+    size_t i = pos + 1;
+    auto skipBlanks = [&] {
+        while (i < s.size() && IsBlank(s[i]))
+            ++i;
+    };
+    if (i < s.size() && s[i] == '/') tag.closing = true, ++i;
+    if (i >= s.size() || !IsNameStart(s[i])) return 0;
+    while (i < s.size() && IsNameChar(s[i]))
+        tag.name.push_back(static_cast<char>(AsciiLower(s[i++])));
+    for (;;) {
+        size_t before = i;
+        skipBlanks();
+        if (i >= s.size()) return 0;
+        if (s[i] == '>') return i + 1;
+        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '>') {
+            tag.empty = true;
+            return i + 2;
+        }
+        if (i == before || !IsNameStart(s[i])) return 0; // attributes are separated by blanks
+        Attribute a;
+        while (i < s.size() && IsNameChar(s[i]))
+            a.name.push_back(AsciiLower(s[i++]));
+        skipBlanks();
+        if (i >= s.size() || s[i] != '=') return 0;
+        ++i;
+        skipBlanks();
+        if (i >= s.size()) return 0;
+        if (s[i] == '"' || s[i] == '\'') {
+            size_t close = s.find(s[i], i + 1);
+            if (close == std::u32string_view::npos) return 0;
+            a.value = DecodeEntities(s.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            while (i < s.size() && !IsBlank(s[i]) && s[i] != '>' && s[i] != '/' && s[i] != '<')
+                a.value.push_back(s[i++]);
+            if (a.value.empty()) return 0;
+        }
+        tag.attributes.push_back(std::move(a));
+    }
+}
+
+std::vector<Token> Tokenize(std::u32string_view s) {
+    std::vector<Token> tokens;
+    auto appendText = [&](char32_t c) {
+        if (tokens.empty() || tokens.back().isTag) tokens.push_back(Token{});
+        tokens.back().text.push_back(c);
+    };
+    for (size_t i = 0; i < s.size();) {
+        Tag tag;
+        size_t end = s[i] == '<' ? ParseTag(s, i, tag) : 0;
+        if (end == 0) {
+            appendText(s[i++]);
+            continue;
+        }
+        tokens.push_back(Token{true, {}, std::move(tag)});
+        i = end;
+    }
+    return tokens;
+}
+
+// A whole number with an optional sign, clamped to [low, high]; nullopt when v holds none.
+std::optional<int> ParseNumber(const std::u32string* v, int low, int high) {
+    if (!v) return std::nullopt;
+    std::u32string_view s = Trim(*v);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) negative = s[0] == '-', s.remove_prefix(1);
+    if (s.empty() || s.size() > 9) return std::nullopt;
+    long value = 0;
+    for (char32_t d : s) {
+        if (d < '0' || d > '9') return std::nullopt;
+        value = value * 10 + (d - '0');
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long>(value, low, high));
+}
+
+// The "Name=" entry of a SAPI voice attribute such as "Name=Microsoft Sam;Gender=Male".
+std::u32string VoiceNameIn(const std::u32string* attributeValue) {
+    if (!attributeValue) return {};
+    std::u32string_view rest = *attributeValue;
+    while (!rest.empty()) {
+        size_t semi = rest.find(';');
+        std::u32string_view entry = rest.substr(0, semi);
+        rest = semi == std::u32string_view::npos ? std::u32string_view{} : rest.substr(semi + 1);
+        size_t eq = entry.find('=');
+        if (eq != std::u32string_view::npos && EqualsIgnoringCase(Trim(entry.substr(0, eq)), "name"))
+            return std::u32string(Trim(entry.substr(eq + 1)));
+    }
+    return {};
+}
+
+enum class Kind { Voice, Emph, Pitch, Volume, Rate };
+
+struct OpenElement {
+    Kind kind;
+    std::string open;  // SSML start tag ("" when the element has no effect)
+    std::string close; // SSML end tag
+};
+
+class Translator {
+  public:
+    std::string Run(const std::vector<Token>& tokens) {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token& t = tokens[i];
+            if (!t.isTag) {
+                Text(DecodeEntities(t.text));
+            } else if (t.tag.name == "partofsp" && !t.tag.closing) {
+                i += PartOfSpeech(tokens, i);
+            } else {
+                Element(t.tag);
+            }
+        }
+        while (!open_.empty())
+            CloseTop();
+        return std::move(out_);
+    }
+
+  private:
+    void Text(std::u32string_view text) {
+        for (char32_t c : text) {
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
+            switch (c) {
+            case '&':
+                out_ += "&amp;";
+                break;
+            case '<':
+                out_ += "&lt;";
+                break;
+            case '>':
+                out_ += "&gt;";
+                break;
+            case '[':
+                if (!out_.empty() && out_.back() == '[') out_ += ' ';
+                out_ += '[';
+                break;
+            default:
+                AppendUtf8(out_, c);
+            }
+        }
+    }
+
+    // <partofsp part="...">WORD</partofsp>: returns how many tokens after the start tag it used.
+    size_t PartOfSpeech(const std::vector<Token>& tokens, size_t at) {
+        const bool complete = at + 2 < tokens.size() && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
+                              tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
+        if (!complete || tokens[at].tag.empty) return 0; // the tags alone mean nothing to espeak-ng
+        std::u32string text = DecodeEntities(tokens[at + 1].text);
+        std::u32string_view word = Trim(text);
+        const std::u32string* part = tokens[at].tag.Find("part");
+        const bool noun = part && EqualsIgnoringCase(Trim(*part), "noun");
+        const bool verb = part && EqualsIgnoringCase(Trim(*part), "verb");
+        for (const HomographRow& row : HomographTable) {
+            if ((noun || verb) && EqualsIgnoringCase(word, row.word)) {
+                const size_t at = word.data() - text.data();
+                Text(std::u32string_view(text).substr(0, at));
+                out_ += " [[";
+                out_ += noun ? row.noun : row.verb;
+                out_ += "]] ";
+                Text(std::u32string_view(text).substr(at + word.size()));
+                return 2;
+            }
+        }
+        Text(text);
+        return 2;
+    }
+
+    void Element(const Tag& tag) {
+        const std::string& n = tag.name;
+        if (n == "silence") {
+            if (tag.closing) return;
+            if (auto ms = ParseNumber(tag.Find("msec"), 0, MaxSilenceMs))
+                out_ += "<break time=\"" + std::to_string(*ms) + "ms\"/>";
+            return;
+        }
+        const Kind kind = n == "voice"    ? Kind::Voice
+                          : n == "emph"   ? Kind::Emph
+                          : n == "pitch"  ? Kind::Pitch
+                          : n == "volume" ? Kind::Volume
+                          : n == "rate"   ? Kind::Rate
+                                          : Kind(-1);
+        if (kind == Kind(-1)) return; // unknown elements are dropped, their text stays
+        if (tag.closing) return Close(kind);
+        if (kind == Kind::Emph && tag.empty) return;
+        // An empty <voice/>, <pitch/> ... holds for the rest of its enclosing element, as in SAPI.
+        Open({kind, StartTag(kind, tag),
+              kind == Kind::Voice  ? "</voice>"
+              : kind == Kind::Emph ? "</emphasis>"
+                                   : "</prosody>"});
+    }
+
+    static std::string StartTag(Kind kind, const Tag& tag) {
+        switch (kind) {
+        case Kind::Voice: {
+            std::u32string name = VoiceNameIn(tag.Find("required"));
+            auto voice = EspeakVoiceForSapiName(ToUtf8(name));
+            if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
+            return "<voice name=\"" + voice.value_or(std::string(DefaultEspeakVoice)) + "\">";
+        }
+        case Kind::Emph:
+            return "<emphasis level=\"strong\">";
+        case Kind::Pitch:
+            // SAPI's -10..10 spread over espeak-ng's pitch scale 0..100 (50 by default).
+            if (auto n = ParseNumber(tag.Find("absmiddle"), -10, 10))
+                return "<prosody pitch=\"" + std::to_string(50 + 5 * *n) + "\">";
+            if (auto n = ParseNumber(tag.Find("middle"), -10, 10))
+                return "<prosody pitch=\"" + std::string(*n < 0 ? "-" : "+") +
+                       std::to_string(10 * std::abs(*n)) + "%\">";
+            return "";
+        case Kind::Volume:
+            if (auto n = ParseNumber(tag.Find("level"), 0, 100))
+                return "<prosody volume=\"" + std::to_string(*n) + "\">";
+            return "";
+        case Kind::Rate: {
+            // SAPI's rate 10 is three times the default speed, -10 a third of it.
+            auto n = ParseNumber(tag.Find("absspeed"), -10, 10);
+            if (!n) n = ParseNumber(tag.Find("speed"), -10, 10);
+            if (!n) return "";
+            int percent = static_cast<int>(std::lround(100.0 * std::pow(3.0, *n / 10.0)));
+            return "<prosody rate=\"" + std::to_string(percent) + "%\">";
+        }
+        }
+        return "";
+    }
+
+    void Open(OpenElement e) {
+        out_ += e.open;
+        open_.push_back(std::move(e));
+    }
+
+    void CloseTop() {
+        const OpenElement& top = open_.back();
+        if (out_.ends_with(top.open)) {
+            out_.resize(out_.size() - top.open.size()); // nothing inside: leave the element out
+        } else {
+            out_ += top.close;
+        }
+        open_.pop_back();
+    }
+
+    // Closes the innermost open element of this kind; elements opened inside it are closed
+    // with it and opened again after it, so that the SSML stays well formed.
+    void Close(Kind kind) {
+        auto it =
+            std::find_if(open_.rbegin(), open_.rend(), [&](const OpenElement& e) { return e.kind == kind; });
+        if (it == open_.rend()) return;
+        const size_t index = open_.size() - 1 - (it - open_.rbegin());
+        std::vector<OpenElement> inner(open_.begin() + index + 1, open_.end());
+        while (open_.size() > index)
+            CloseTop();
+        for (auto& e : inner)
+            Open(std::move(e));
+    }
+
+    std::string out_;
+    std::vector<OpenElement> open_;
+};
+
+} // namespace
+
+std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
+    std::u32string name;
+    for (unsigned char c : sapiName)
+        name.push_back(c);
+    for (const VoiceRow& row : VoiceTable)
+        if (EqualsIgnoringCase(Trim(name), row.sapiName)) return std::string(row.espeakVoice);
+    return std::nullopt;
+}
+
+std::string SapiXmlToSsml(std::u16string_view sapi) {
+    return Translator().Run(Tokenize(DecodeUtf16(sapi)));
+}
+
+std::u16string PlainTextToSapiXml(std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text) {
+        if (c == '&')
+            out += u"&amp;";
+        else if (c == '<')
+            out += u"&lt;";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace pathwend

@@ -1,0 +1,37 @@
+#pragma once
+// SAPI 5 XML, as the reading pipeline writes it, translated for espeak-ng.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pathwend {
+
+// The espeak-ng voice for text outside any voice element and for a voice name we do not know.
+inline constexpr std::string_view DefaultEspeakVoice = "en";
+
+// The espeak-ng voice that stands in for a SAPI voice name ("Microsoft Sam" -> "en-us"), compared
+// without regard to case; nullopt for a name with no stand-in.
+std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
+
+// Translates one text of SAPI 5 XML into UTF-8 SSML for espeak_Synth with
+// espeakSSML | espeakPHONEMES | espeakCHARS_UTF8. Element and attribute names and values are
+// compared without regard to case, as SAPI does.
+//   <voice required="Name=..."> (or optional=)  -> <voice name="ESPEAK VOICE"> ... </voice>
+//   <silence msec="N"/>                         -> <break time="Nms"/> (N clamped to 0..10000)
+//   <emph> ... </emph>                          -> <emphasis level="strong"> ... </emphasis>
+//   <partofsp part="noun|verb">WORD</partofsp>  -> [[PHONEMES]] for the homographs that English
+//                                                  says differently as noun and verb; else WORD
+//   <pitch middle|absmiddle="n">, <volume level="n">, <rate speed|absspeed="n">
+//                                               -> <prosody pitch|volume|rate="...">
+// Closing tags with no open element of their kind are dropped; elements left open are closed at
+// the end, and a close that overlaps other elements closes and reopens them, so the result is
+// always well formed. Every other tag is dropped. The rest is text: the entities &amp; &lt; &gt;
+// &quot; &apos; and &#N; are decoded, then '&', '<', '>' are escaped again, "[[" is broken up so
+// that text never becomes phoneme input, control characters become blanks, and malformed UTF-16
+// becomes U+FFFD. Nothing in the text can reach the engine as a file, a sound or a setting.
+std::string SapiXmlToSsml(std::u16string_view sapi);
+
+// Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
+std::u16string PlainTextToSapiXml(std::u16string_view text);
+
+} // namespace pathwend

@@ -1,0 +1,76 @@
+// The SAPI 5 XML of the reading pipeline, and text from the book, as espeak-ng receives them.
+#include <gtest/gtest.h>
+
+#include "speech/SapiMarkup.h"
+
+namespace pathwend {
+namespace {
+
+struct Case {
+    const char16_t* sapi;
+    const char* ssml;
+};
+
+class SapiXmlToSsmlTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SapiXmlToSsmlTest, Translates) {
+    EXPECT_EQ(SapiXmlToSsml(GetParam().sapi), GetParam().ssml);
+}
+
+const Case Cases[] = {
+    // Voice element: SAPI names, case-insensitive, mapped; anything else is the default English voice.
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door was open.</VOICE>",
+     "<voice name=\"en-us\">The door was open.</voice>"},
+    {u"<voice required='gender=male; NAME=microsoft sam'>Hi</voice>", "<voice name=\"en-us\">Hi</voice>"},
+    {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "<voice name=\"en\">Hi</voice>"},
+    {u"<VOICE OPTIONAL=\"Name=Microsoft Sam\">Hi</VOICE>", "<voice name=\"en-us\">Hi</voice>"},
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"></VOICE>", ""},
+    // Pauses and emphasis.
+    {u"at 4<silence msec=\"500\"/>30.", "at 4<break time=\"500ms\"/>30."},
+    {u"a<SILENCE MSEC=\"99999999\"/>b<silence msec=\"x\"/>c</silence>", "a<break time=\"10000ms\"/>bc"},
+    {u"I <emph>NEVER</emph> did", "I <emphasis level=\"strong\">NEVER</emphasis> did"},
+    // Part of speech: the homographs get their phonemes, other words stay words.
+    {u"she was <partofsp part=\"noun\">present</partofsp>", "she was  [[pr'Ez@nt]] "},
+    {u"<partofsp part=\"Verb\"> Address</partofsp> to", "  [[a#dr'Es]]  to"},
+    {u"he <partofsp part=\"verb\">wound</partofsp> a rope", "he  [[w'aUnd]]  a rope"},
+    {u"<partofsp part=\"noun\">table</partofsp>", "table"},
+    {u"<partofsp part=\"modifier\">present</partofsp>", "present"},
+    {u"<partofsp part=\"noun\">a <emph>b</emph></partofsp>", "a <emphasis level=\"strong\">b</emphasis>"},
+    // Pitch, volume and rate; closes with no open element are dropped, overlaps stay well formed.
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</PITCH></VOLUME></RATE></VOICE>",
+     "<voice name=\"en-us\">Hi</voice>"},
+    {u"<PITCH MIDDLE=\"5\"><VOLUME LEVEL=\"80\"><RATE SPEED=\"-10\">Hi</PITCH></VOLUME></RATE>",
+     "<prosody pitch=\"+50%\"><prosody volume=\"80\"><prosody rate=\"33%\">Hi</prosody></prosody></prosody>"},
+    {u"<pitch absmiddle=\"-10\"><rate absspeed=\"+20\">x</rate></pitch>",
+     "<prosody pitch=\"0\"><prosody rate=\"300%\">x</prosody></prosody>"},
+    {u"<emph>a<rate speed=\"5\">b</emph>c</rate>",
+     "<emphasis level=\"strong\">a<prosody rate=\"173%\">b</prosody></emphasis><prosody "
+     "rate=\"173%\">c</prosody>"},
+    {u"<pitch middle=\"-2\"/>low<emph>x",
+     "<prosody pitch=\"-20%\">low<emphasis level=\"strong\">x</emphasis></prosody>"},
+    {u"<volume>x</volume>", "x"},
+    // Everything else is text, and cannot steer the engine.
+    {u"Smith & Co <b>bold</b> 3 < 4 > 2", "Smith &amp; Co bold 3 &lt; 4 &gt; 2"},
+    {u"&amp;&lt;tag&gt; &#65;&#x42; &nbsp; &#0;", "&amp;&lt;tag&gt; AB &amp;nbsp; \xEF\xBF\xBD"},
+    {u"<audio src=\"/etc/passwd\">alt</audio><speak xml:base=\"/tmp\">x<break time=\"9s\"/>", "altx"},
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"", "&lt;VOICE REQUIRED=\"Name=Microsoft Sam\""},
+    {u"say [[h@l'oU]] \x01"
+     u"50S",
+     "say [ [h@l'oU]]  50S"},
+    {u"\u201CYes\u2026\u201D caf\u00E9 \xD800",
+     "\xE2\x80\x9CYes\xE2\x80\xA6\xE2\x80\x9D caf\xC3\xA9 \xEF\xBF\xBD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToSsmlTest, testing::ValuesIn(Cases));
+
+TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
+    EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
+}
+
+TEST(EspeakVoiceForSapiName, KnowsSamAndNoStranger) {
+    EXPECT_EQ(EspeakVoiceForSapiName("microsoft SAM"), "en-us");
+    EXPECT_EQ(EspeakVoiceForSapiName("Microsoft Anna"), std::nullopt);
+}
+
+} // namespace
+} // namespace pathwend
