@@ -9,20 +9,20 @@
 namespace pathwend {
 
 struct CharFormat {
-    std::string fontName;     // from the font table; empty = the view's default font
-    int halfPoints = 0;       // \fsN; 0 = the view's default size
+    std::string fontName; // from the font table; empty = the view's default font
+    int halfPoints = 0;   // \fsN; 0 = the view's default size
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    uint32_t color = 0;       // 0xRRGGBB from the colour table
-    bool hasColor = false;    // false = the view's default text colour
+    uint32_t color = 0;    // 0xRRGGBB from the colour table
+    bool hasColor = false; // false = the view's default text colour
     bool operator==(const CharFormat&) const = default;
 };
 
 enum class Alignment { Left, Center, Right, Justify };
 
 struct TextRun {
-    std::string text;          // Windows-1252; never holds CR or LF
+    std::string text; // Windows-1252; never holds CR or LF
     CharFormat format;
 };
 
@@ -44,6 +44,12 @@ struct RtfDocument {
 bool LooksLikeRtf(std::string_view bytes);
 
 // Parses RTF bytes. Unbalanced or truncated input gives what was read so far; never throws.
+// Text bytes, \'hh and \uN characters (outside the code page: '?') are Windows-1252; \par, \line
+// (and \page, \sect, \row) end a paragraph; \tab and \cell give a tab; \~ a no-break space (A0).
+// Groups without body text (font and colour tables, which are read, style sheet, info, pictures,
+// headers, footers, footnotes, every \* group) are skipped; source line breaks, and NUL, CR and
+// LF however escaped, are ignored. A paragraph takes the alignment in force at its end.
+// Reading stops where the document's outermost group closes.
 RtfDocument ParseRtf(std::string_view bytes);
 
 // Plain text: CR, LF and CR LF each end a paragraph; no formatting.
