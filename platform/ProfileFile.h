@@ -10,38 +10,55 @@
 namespace pathwend {
 
 // Pure text operations: inputs and results are the whole file's contents.
-// Value of [section] key, or nullopt when the section or key is missing.
+// Lines end in LF or CR LF. A section line is "[name]"; a key line is "name=value"; lines starting
+// with ';' or '#' are comments. Names and values are trimmed of blanks and control whitespace, and
+// names match without regard to (ASCII) case. Only the first section of a name counts, as with
+// the Windows profile functions.
+// Value of [section] key (trimmed; one pair of enclosing quotes removed), or nullopt when the
+// section or key is missing.
 std::optional<std::string> ProfileGetString(std::string_view fileText, std::string_view section,
                                             std::string_view key);
-// The file's contents with [section] key = value set (section and key added when missing).
+// The file's contents with [section] key = value set. An existing key keeps its line: only the value
+// after '=' changes (the blanks before it stay). A missing key is added after the last key line of its
+// section; a missing section is added at the end, after a blank line. Every other byte is kept.
+// New lines use the file's own line ending (that of its first line), CR LF when it has none yet.
+// Line breaks inside section, key or value are written as blanks, so a value cannot add lines.
 std::string ProfileSetString(std::string_view fileText, std::string_view section, std::string_view key,
                              std::string_view value);
 // The integer rule: at most 2,047 characters of value; "0x"/"0X" (when longer than two
 // characters) or "$" prefix is hexadecimal; leading blanks and a sign allowed; anything else,
 // or a value outside the 32-bit signed range, gives the default.
+// Examples: " 12" -> 12, "+5" -> 5, "-$10" -> -16, "0x10" -> 16, "-2147483648" -> INT32_MIN;
+// "12 ", "0x", "$", "x10", "2147483648" -> default. Hexadecimal is a magnitude like decimal, so
+// "0x80000000" and "0xFFFFFFFF" are outside the range and give the default (they do not wrap to
+// negative numbers).
 int32_t ProfileParseInteger(std::optional<std::string_view> value, int32_t defaultValue);
 
 // An INI file on disk, opened per operation like the component library's TIniFile.
 class TIniFile {
-public:
+  public:
     explicit TIniFile(std::string path);
     const std::string& FileName() const { return path_; }
     // Never fails: a missing file, section or key, or an unusable value gives the default.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
-    // Writes a decimal value. The file is replaced atomically (new file, then rename), so it is
-    // never left half written. Throws std::runtime_error("Unable to write to <full path>") on failure.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // Writes a decimal value. The file is replaced atomically (a new file beside it, flushed, then
+    // renamed over it; owner and permissions kept), so it is never left half written. Throws
+    // std::runtime_error("Unable to write to <FileName()>") and leaves the old file as it was when
+    // the directory cannot take the new file, the file is read-only (no write permission bit, also
+    // for the superuser) or it exists but cannot be read. A symbolic link is followed.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-private:
+  private:
     std::string path_;
 };
 
 // The settings file of a program: its executable path with the extension replaced by ".INI"
 // (extension = from the last '.' when no '/' follows it; appended when there is none).
 std::string SettingsPathForExecutable(const std::string& executablePath);
-// The running program's executable path (/proc/self/exe).
+// The running program's executable path (/proc/self/exe); empty when it cannot be read.
 std::string ExecutablePath();
 
 } // namespace pathwend

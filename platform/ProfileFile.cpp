@@ -1,0 +1,352 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/WholeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pathwend {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// One line of the file: [start, contentEnd) is its text, [contentEnd, end) its line ending.
+struct Line {
+    size_t start;
+    size_t contentEnd;
+    size_t end;
+};
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Blank;
+    std::string_view name;  // section or key name, trimmed
+    size_t valueStart = 0;  // key lines: offset in the file of the value's first non-blank character
+    std::string_view value; // key lines: the value, trimmed
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t newline = text.find('\n', start);
+        if (newline == std::string_view::npos) {
+            lines.push_back({start, text.size(), text.size()});
+            break;
+        }
+        const size_t contentEnd = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.push_back({start, contentEnd, newline + 1});
+        start = newline + 1;
+    }
+    return lines;
+}
+
+ParsedLine ParseLine(std::string_view text, const Line& line) {
+    ParsedLine parsed;
+    const std::string_view content = text.substr(line.start, line.contentEnd - line.start);
+    const std::string_view trimmed = Trim(content);
+    if (trimmed.empty()) return parsed;
+    if (trimmed.front() == ';' || trimmed.front() == '#') {
+        parsed.kind = LineKind::Comment;
+    } else if (trimmed.front() == '[') {
+        const size_t close = trimmed.rfind(']');
+        if (close == std::string_view::npos) {
+            parsed.kind = LineKind::Other;
+        } else {
+            parsed.kind = LineKind::Section;
+            parsed.name = Trim(trimmed.substr(1, close - 1));
+        }
+    } else if (const size_t equals = content.find('='); equals != std::string_view::npos) {
+        parsed.kind = LineKind::Key;
+        parsed.name = Trim(content.substr(0, equals));
+        size_t valueStart = equals + 1;
+        while (valueStart < content.size() && IsBlank(content[valueStart]))
+            ++valueStart;
+        parsed.valueStart = line.start + valueStart;
+        parsed.value = Trim(content.substr(valueStart));
+    } else {
+        parsed.kind = LineKind::Other;
+    }
+    return parsed;
+}
+
+// Where a key lives in the file: the first section of that name, and in it the first key line.
+struct Location {
+    bool sectionFound = false;
+    size_t insertAt = 0; // end of the section's last key (or header) line
+    bool keyFound = false;
+    size_t keyLine = 0;
+    ParsedLine key;
+};
+
+Location Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key) {
+    section = Trim(section);
+    key = Trim(key);
+    Location where;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = ParseLine(text, lines[i]);
+        if (!where.sectionFound) {
+            if (parsed.kind == LineKind::Section && SameName(parsed.name, section)) {
+                where.sectionFound = true;
+                where.insertAt = lines[i].end;
+            }
+            continue;
+        }
+        if (parsed.kind == LineKind::Section) break;
+        if (parsed.kind == LineKind::Key || parsed.kind == LineKind::Other) where.insertAt = lines[i].end;
+        if (parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+            where.keyFound = true;
+            where.keyLine = i;
+            where.key = parsed;
+            break;
+        }
+    }
+    return where;
+}
+
+// A value that the profile functions would show quoted loses its quotes.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Names and values are written on one line, whatever the caller passes.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return line;
+}
+
+// The line ending of the file's first line; new files get the Windows one.
+std::string_view LineEnding(std::string_view text) {
+    const size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) return "\r\n";
+    return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::optional<int32_t> ParseDigits(std::string_view digits, int base, bool negative) {
+    if (digits.empty()) return std::nullopt;
+    constexpr uint64_t kLimit = uint64_t{1} << 31;
+    uint64_t magnitude = 0;
+    for (char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0 || digit >= base) return std::nullopt;
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (magnitude > kLimit) return std::nullopt;
+    }
+    if (negative) return static_cast<int32_t>(-static_cast<int64_t>(magnitude));
+    if (magnitude == kLimit) return std::nullopt;
+    return static_cast<int32_t>(magnitude);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Replaces the file at target with contents: a new file beside it, flushed to disk, then
+// renamed over the old one. Returns false, with the old file untouched, on any failure.
+bool ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    if (old) {
+        // Keep the settings file's owner and permissions; a failure here does not stop the write.
+        [[maybe_unused]] const int chownResult = ::fchown(fd, old->st_uid, old->st_gid);
+        ::fchmod(fd, old->st_mode & 07777);
+    }
+    const bool written = WriteAll(fd, contents) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const std::string dir = std::filesystem::path(target).parent_path().string();
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ProfileGetString(std::string_view fileText, std::string_view section,
+                                            std::string_view key) {
+    const Location where = Locate(fileText, SplitLines(fileText), section, key);
+    if (!where.keyFound) return std::nullopt;
+    return std::string(Unquote(where.key.value));
+}
+
+std::string ProfileSetString(std::string_view fileText, std::string_view section, std::string_view key,
+                             std::string_view value) {
+    const std::vector<Line> lines = SplitLines(fileText);
+    const Location where = Locate(fileText, lines, section, key);
+    const std::string_view eol = LineEnding(fileText);
+    const std::string keyLine = OneLine(Trim(key)) + "=" + OneLine(value);
+    std::string out;
+    out.reserve(fileText.size() + keyLine.size() + section.size() + 8);
+
+    if (where.keyFound) {
+        const Line& line = lines[where.keyLine];
+        out.append(fileText.substr(0, where.key.valueStart));
+        out.append(OneLine(value));
+        out.append(fileText.substr(line.contentEnd));
+        return out;
+    }
+    if (where.sectionFound) {
+        out.append(fileText.substr(0, where.insertAt));
+        if (!out.ends_with('\n')) out.append(eol);
+        out.append(keyLine).append(eol);
+        out.append(fileText.substr(where.insertAt));
+        return out;
+    }
+    out.append(fileText);
+    if (!out.empty()) {
+        if (!out.ends_with('\n')) out.append(eol);
+        const size_t lastLineStart = out.find_last_of('\n', out.size() - 2) + 1; // npos + 1 == 0
+        if (!Trim(std::string_view(out).substr(lastLineStart)).empty()) out.append(eol);
+    }
+    out.append("[").append(OneLine(Trim(section))).append("]").append(eol);
+    out.append(keyLine).append(eol);
+    return out;
+}
+
+int32_t ProfileParseInteger(std::optional<std::string_view> value, int32_t defaultValue) {
+    if (!value) return defaultValue;
+    std::string_view text = value->substr(0, 2047); // what the profile functions hand back at most
+    std::optional<int32_t> result;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        result = ParseDigits(text.substr(2), 16, false);
+    } else {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        bool negative = false;
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            negative = text.front() == '-';
+            text.remove_prefix(1);
+        }
+        if (text.starts_with('$'))
+            result = ParseDigits(text.substr(1), 16, negative);
+        else if (text.starts_with("0x") || text.starts_with("0X"))
+            result = ParseDigits(text.substr(2), 16, negative);
+        else
+            result = ParseDigits(text, 10, negative);
+    }
+    return result.value_or(defaultValue);
+}
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
+    const std::optional<std::string> text = ReadWholeFile(path_);
+    if (!text) return defaultValue;
+    const std::optional<std::string> value = ProfileGetString(*text, section, key);
+    return ProfileParseInteger(value ? std::optional<std::string_view>(*value) : std::nullopt, defaultValue);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+    const std::optional<std::string> text = ReadWholeFile(path_);
+    std::optional<std::string> value;
+    if (text) value = ProfileGetString(*text, section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const auto fail = [&] { return std::runtime_error("Unable to write to " + path_); };
+    // A symbolic link keeps pointing at the settings: the file it names is the one replaced.
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
+    const std::string target = error ? path_ : resolved.string();
+
+    int readError = 0;
+    const std::optional<std::string> text = ReadWholeFile(target, &readError);
+    if (!text && readError != ENOENT) throw fail(); // never replace a file whose contents we could not read
+    struct stat old {};
+    const bool exists = text && ::stat(target.c_str(), &old) == 0;
+    // A read-only file stays as it is, as it would on Windows; the write bits are checked as well as
+    // access() because the superuser passes access() for any file.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        throw fail();
+    if (!ReplaceFile(target, ProfileSetString(text.value_or(""), section, key, value),
+                     exists ? &old : nullptr))
+        throw fail();
+}
+
+std::string SettingsPathForExecutable(const std::string& executablePath) {
+    const size_t dot = executablePath.rfind('.');
+    const size_t slash = executablePath.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return executablePath.substr(0, dot) + ".INI";
+    return executablePath + ".INI";
+}
+
+std::string ExecutablePath() {
+    std::string path(256, '\0');
+    while (true) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < path.size()) {
+            path.resize(static_cast<size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    // An executable replaced while running (an update) keeps its settings under its own name.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+} // namespace pathwend

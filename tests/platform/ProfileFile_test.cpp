@@ -1,0 +1,238 @@
+#include "platform/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace pathwend {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProfileFile, IntegerRule) {
+    const int32_t def = 7;
+    const struct {
+        std::optional<std::string> value;
+        int32_t expected;
+    } cases[] = {
+        {std::nullopt, def},
+        {"", def},
+        {"abc", def},
+        {"0", 0},
+        {"007", 7},
+        {"-50", -50},
+        {"+5", 5},
+        {" 12", 12},
+        {"12 ", def},
+        {"1e3", def},
+        {"- 5", def},
+        {"--5", def},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"$ff", 255},
+        {"-$10", -16},
+        {"-0x10", -16},
+        {"0x-5", def},
+        {"x10", def},
+        {"0x", def},
+        {"$", def},
+        {"0x10 ", def},
+        {"2147483647", INT32_MAX},
+        {"2147483648", def},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", def},
+        {"99999999999999999999", def},
+        {"0x7FFFFFFF", INT32_MAX},
+        {"0x80000000", def},
+        {"0xFFFFFFFF", def},
+        {"-$80000000", INT32_MIN},
+        // only the first 2,047 characters count
+        {std::string(2046, '0') + "12", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            ProfileParseInteger(c.value ? std::optional<std::string_view>(*c.value) : std::nullopt, def),
+            c.expected)
+            << (c.value ? "\"" + c.value->substr(0, 20) + "\"" : "missing");
+}
+
+TEST(ProfileFile, LookUp) {
+    const std::string file = "; settings\r\n"
+                             "Stray=9\r\n"
+                             "[metrics]\r\n"
+                             "  LEFT = 0x10  \r\n"
+                             "Top=-50\r\n"
+                             "Left=99\r\n"
+                             "[ Bookmarks ]\r\n"
+                             "Line=\"12\"\r\n"
+                             "Empty=\r\n"
+                             "Cursor\r\n"
+                             "[Metrics]\r\n"
+                             "Extra=1\r\n";
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"Metrics", "Left", "0x10"},    // case-insensitive names, trimmed value, first match
+        {" metrics ", "left ", "0x10"}, // requested names are trimmed too
+        {"METRICS", "Top", "-50"},
+        {"Bookmarks", "Line", "12"}, // quotes removed
+        {"Bookmarks", "Empty", ""},
+        {"Bookmarks", "Cursor", std::nullopt}, // a line without '=' holds no value
+        {"Metrics", "Extra", std::nullopt},    // only the first section of a name counts
+        {"", "Stray", std::nullopt},
+        {"Nowhere", "Left", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProfileGetString(file, c.section, c.key), c.value) << c.section << "/" << c.key;
+}
+
+TEST(ProfileFile, SetKeepsEveryOtherByte) {
+    const struct {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {"update in place, CR LF",
+         "; top comment\r\n[Metrics]\r\nLeft=1\r\nTop = 2 \r\n\r\n[Other]\r\nx=y\r\n", "Metrics", "top", "5",
+         "; top comment\r\n[Metrics]\r\nLeft=1\r\nTop = 5\r\n\r\n[Other]\r\nx=y\r\n"},
+        {"update in place, LF, other case", "[METRICS]\nLEFT=1\n", "metrics", "Left", "-7",
+         "[METRICS]\nLEFT=-7\n"},
+        {"first of two sections", "[A]\nk=1\n[a]\nk=2\n", "A", "k", "9", "[A]\nk=9\n[a]\nk=2\n"},
+        {"new key after the section's last key",
+         "[Metrics]\r\nLeft=1\r\n\r\n; next\r\n[Bookmarks]\r\nLine=3\r\n", "Metrics", "Top", "4",
+         "[Metrics]\r\nLeft=1\r\nTop=4\r\n\r\n; next\r\n[Bookmarks]\r\nLine=3\r\n"},
+        {"new key in an empty section", "[Metrics]\n[B]\n", "Metrics", "Top", "4", "[Metrics]\nTop=4\n[B]\n"},
+        {"new key at end without final newline", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+        {"new section after a blank line", "[A]\r\nx=1\r\n", "Bookmarks", "Line", "0",
+         "[A]\r\nx=1\r\n\r\n[Bookmarks]\r\nLine=0\r\n"},
+        {"new section without final newline", "[A]\nx=1", "B", "z", "3", "[A]\nx=1\n\n[B]\nz=3\n"},
+        {"new section after an existing blank line", "[A]\nx=1\n\n", "B", "z", "3", "[A]\nx=1\n\n[B]\nz=3\n"},
+        {"new file uses CR LF", "", "Metrics", "Left", "122", "[Metrics]\r\nLeft=122\r\n"},
+        {"line breaks in a value cannot add lines", "", "A", "k", "1\r\n[B]", "[A]\r\nk=1  [B]\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProfileSetString(c.before, c.section, c.key, c.value), c.after) << c.name;
+}
+
+TEST(ProfileFile, SettingsPathForExecutable) {
+    const struct {
+        const char* exe;
+        const char* ini;
+    } cases[] = {
+        {"/opt/pathwend/pathwend", "/opt/pathwend/pathwend.INI"},
+        {"/opt/pathwend/Pathwend.exe", "/opt/pathwend/Pathwend.INI"},
+        {"/opt/v1.2/pathwend", "/opt/v1.2/pathwend.INI"},
+        {"/a/b.c.d", "/a/b.c.INI"},
+        {"/a/prog.", "/a/prog.INI"},
+        {"prog", "prog.INI"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsPathForExecutable(c.exe), c.ini) << c.exe;
+}
+
+TEST(ProfileFile, ExecutablePathIsThisTestProgram) {
+    const std::string path = ExecutablePath();
+    EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+    EXPECT_EQ(fs::path(path).filename(), "ProfileFile_test");
+}
+
+class IniFileOnDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string dirTemplate = (fs::temp_directory_path() / "pathwend-ini-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
+        dir_ = dirTemplate;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    size_t EntriesInDir() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(IniFileOnDisk, FirstWriteCreatesTheFileAndReadsFollowIt) {
+    TIniFile ini(PathOf("pathwend.INI"));
+    EXPECT_EQ(ini.ReadInteger("Metrics", "Left", 122), 122); // no file yet
+    EXPECT_EQ(ini.ReadString("Metrics", "Left", "none"), "none");
+    EXPECT_FALSE(fs::exists(ini.FileName()));
+
+    ini.WriteInteger("Bookmarks", "Line", 3);
+    EXPECT_EQ(Contents(ini.FileName()), "[Bookmarks]\r\nLine=3\r\n");
+    ini.WriteInteger("Metrics", "Left", -50);
+    ini.WriteInteger("bookmarks", "LINE", 4);
+    EXPECT_EQ(Contents(ini.FileName()), "[Bookmarks]\r\nLine=4\r\n\r\n[Metrics]\r\nLeft=-50\r\n");
+    EXPECT_EQ(ini.ReadInteger("metrics", "left", 0), -50);
+    EXPECT_EQ(ini.ReadInteger("Bookmarks", "Line", 0), 4);
+    EXPECT_EQ(EntriesInDir(), 1u); // no temporary file left behind
+}
+
+TEST_F(IniFileOnDisk, WriteKeepsUnknownLinesAndPermissions) {
+    const std::string path = PathOf("pathwend.INI");
+    Put(path, "# tool's note\n[Window]\nMaximized=1\n[Metrics]\nLeft=10\nTop=20\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    TIniFile(path).WriteInteger("Metrics", "Top", 84);
+    EXPECT_EQ(Contents(path), "# tool's note\n[Window]\nMaximized=1\n[Metrics]\nLeft=10\nTop=84\n");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniFileOnDisk, SymbolicLinkStaysALink) {
+    const std::string target = PathOf("real.INI"), link = PathOf("pathwend.INI");
+    Put(target, "[Metrics]\r\nLeft=1\r\n");
+    fs::create_symlink(target, link);
+    TIniFile(link).WriteInteger("Metrics", "Left", 2);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(target), "[Metrics]\r\nLeft=2\r\n");
+}
+
+TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
+    const std::string readOnly = PathOf("readonly.INI");
+    Put(readOnly, "[Metrics]\nLeft=1\n");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string directory = PathOf("dir.INI");
+    fs::create_directory(directory);
+    Put(PathOf("plain"), "x");
+
+    for (const std::string& path :
+         {readOnly, directory, PathOf("missing/pathwend.INI"), PathOf("plain/pathwend.INI")}) {
+        try {
+            TIniFile(path).WriteInteger("Metrics", "Left", 5);
+            ADD_FAILURE() << "wrote " << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + path);
+        }
+    }
+    EXPECT_EQ(Contents(readOnly), "[Metrics]\nLeft=1\n");
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_EQ(EntriesInDir(), 3u); // readonly.INI, dir.INI, plain: no temporary file left behind
+    EXPECT_EQ(TIniFile(readOnly).ReadInteger("Metrics", "Left", 0), 1);
+    EXPECT_EQ(TIniFile(directory).ReadInteger("Metrics", "Left", 9), 9); // reading never throws
+}
+
+} // namespace
+} // namespace pathwend
