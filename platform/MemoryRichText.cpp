@@ -1,6 +1,7 @@
 #include "platform/RichTextView.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pathwend {
 
@@ -21,10 +22,13 @@ void MemoryRichText::SetSelLength(int32_t length) {
 
 int32_t MemoryRichText::FindText(const std::string& what, int32_t start, int32_t count) const {
     if (what.empty() || start < 0 || start > TextLength() || count <= 0) return -1;
-    const size_t end = std::min<size_t>(text_.size(), static_cast<size_t>(start) + static_cast<size_t>(count));
-    const size_t found = text_.find(what, static_cast<size_t>(start));
-    if (found == std::string::npos || found + what.size() > end) return -1;
-    return static_cast<int32_t>(found);
+    // Only the window is searched, so a short search near the caret stays cheap in a long book.
+    const size_t end =
+        std::min<size_t>(text_.size(), static_cast<size_t>(start) + static_cast<size_t>(count));
+    const std::string_view window = std::string_view(text_).substr(static_cast<size_t>(start), end - start);
+    const size_t offset = window.find(what);
+    if (offset == std::string_view::npos) return -1;
+    return start + static_cast<int32_t>(offset);
 }
 
 } // namespace pathwend
