@@ -27,6 +27,27 @@ RtfDocument Paragraphs(std::initializer_list<std::string> texts) {
     return document;
 }
 
+// Many wrapped lines: paragraphs of several lines each, with empty paragraphs between.
+RtfDocument LongText() {
+    RtfDocument document = Paragraphs({});
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        for (int word = 0; word < 12 + i % 5; ++word)
+            text += "word" + std::to_string(word) + " ";
+        document.paragraphs.push_back({{{text, {}}}, Alignment::Left});
+        if (i % 3 == 0) document.paragraphs.emplace_back();
+    }
+    return document;
+}
+
+// The text position at which display line `line` starts, found by Qt's own line navigation.
+QTextCursor StartOfLine(const TRichEdit& view, int line) {
+    QTextCursor cursor(view.document());
+    cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, line);
+    cursor.movePosition(QTextCursor::StartOfLine);
+    return cursor;
+}
+
 // "Ab…" / empty / "été" / "last": positions 3-4 and 5-6 and 10-11 are CR LF.
 const std::string kSample = "Ab\x85\r\n\r\n\xE9t\xE9\r\nlast";
 
@@ -40,27 +61,6 @@ class TRichEditTest : public ::testing::Test {
         window.show();
         QApplication::processEvents();
         view.ShowDocument(Paragraphs({"Ab\x85", "", "\xE9t\xE9", "last"}));
-    }
-
-    // Many wrapped lines: paragraphs of several lines each, with empty paragraphs between.
-    void ShowLongText() {
-        RtfDocument document = Paragraphs({});
-        for (int i = 0; i < 40; ++i) {
-            std::string text;
-            for (int word = 0; word < 12 + i % 5; ++word)
-                text += "word" + std::to_string(word) + " ";
-            document.paragraphs.push_back({{{text, {}}}, Alignment::Left});
-            if (i % 3 == 0) document.paragraphs.emplace_back();
-        }
-        view.ShowDocument(document);
-    }
-
-    // The text position at which display line `line` starts, found by Qt's own line navigation.
-    QTextCursor StartOfLine(int line) {
-        QTextCursor cursor(view.document());
-        cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, line);
-        cursor.movePosition(QTextCursor::StartOfLine);
-        return cursor;
     }
 
     QWidget window;
@@ -219,7 +219,7 @@ TEST_F(TRichEditFileTest, MissingFileNamesThePathAsGivenAndKeepsTheView) {
 }
 
 TEST_F(TRichEditTest, LineScrollBringsTheLineToTheTop) {
-    ShowLongText();
+    view.ShowDocument(LongText());
     ASSERT_GT(view.LineCount(), 100);
     ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
     for (const int line : {5, 1, 37, 60, 0, 23}) {
@@ -227,13 +227,26 @@ TEST_F(TRichEditTest, LineScrollBringsTheLineToTheTop) {
         view.LineScroll(line - view.FirstVisibleLine());
         EXPECT_EQ(view.FirstVisibleLine(), line);
         // The first line keeps the document's margin above it.
-        EXPECT_NEAR(view.cursorRect(StartOfLine(line)).top(),
+        EXPECT_NEAR(view.cursorRect(StartOfLine(view, line)).top(),
                     line == 0 ? view.document()->documentMargin() : 0, 1);
     }
 }
 
+// The window loads the book before it is shown.
+TEST_F(TRichEditTest, LinesAreRightForTextLoadedBeforeTheViewWasShown) {
+    TRichEdit fresh;
+    fresh.setFont(QFont("DejaVu Sans", 10));
+    fresh.resize(300, 200);
+    fresh.ShowDocument(LongText());
+    fresh.show();
+    QApplication::processEvents();
+    fresh.LineScroll(40);
+    EXPECT_EQ(fresh.FirstVisibleLine(), 40);
+    EXPECT_NEAR(fresh.cursorRect(StartOfLine(fresh, 40)).top(), 0, 1);
+}
+
 TEST_F(TRichEditTest, LineScrollStopsAtBothEnds) {
-    ShowLongText();
+    view.ShowDocument(LongText());
     const int32_t lines = view.LineCount();
     view.LineScroll(10);
     view.LineScroll(-1000);
@@ -247,32 +260,32 @@ TEST_F(TRichEditTest, LineScrollStopsAtBothEnds) {
     view.LineScroll(1);
     EXPECT_EQ(view.FirstVisibleLine(), last);
     // The last line is in view.
-    EXPECT_LE(view.cursorRect(StartOfLine(lines - 1)).bottom(), view.viewport()->height());
+    EXPECT_LE(view.cursorRect(StartOfLine(view, lines - 1)).bottom(), view.viewport()->height());
     view.LineScroll(INT32_MIN);
     EXPECT_EQ(view.FirstVisibleLine(), 0);
 }
 
 TEST_F(TRichEditTest, FirstVisibleLineFollowsTheScrollBar) {
-    ShowLongText();
-    const int lineTop = view.cursorRect(StartOfLine(12)).top() + view.verticalScrollBar()->value();
+    view.ShowDocument(LongText());
+    const int lineTop = view.cursorRect(StartOfLine(view, 12)).top() + view.verticalScrollBar()->value();
     view.verticalScrollBar()->setValue(lineTop + 3); // line 12 cut at the top
     EXPECT_EQ(view.FirstVisibleLine(), 12);
 }
 
 TEST_F(TRichEditTest, LinesFollowFontAndWidth) {
-    ShowLongText();
+    view.ShowDocument(LongText());
     const int32_t lines = view.LineCount();
     const std::string text = view.Text();
     view.SetDefaultFont("DejaVu Serif", 24);
     EXPECT_EQ(view.DefaultFontPointSize(), 24);
     EXPECT_GT(view.LineCount(), lines);
     EXPECT_EQ(view.Text(), text);
-    const QTextCharFormat format = StartOfLine(3).charFormat();
+    const QTextCharFormat format = StartOfLine(view, 3).charFormat();
     EXPECT_EQ(format.fontPointSize(), 24);
     EXPECT_EQ(format.fontFamilies().toStringList(), QStringList{"DejaVu Serif"});
     // Line numbers still agree with Qt's own line navigation.
     view.LineScroll(30 - view.FirstVisibleLine());
-    EXPECT_NEAR(view.cursorRect(StartOfLine(30)).top(), 0, 1);
+    EXPECT_NEAR(view.cursorRect(StartOfLine(view, 30)).top(), 0, 1);
 
     const int32_t large = view.LineCount();
     view.resize(200, 200);
@@ -282,7 +295,7 @@ TEST_F(TRichEditTest, LinesFollowFontAndWidth) {
 
 // Go To Bookmark: caret, then the saved line to the top, then the caret into view.
 TEST_F(TRichEditTest, BookmarkRestoreShowsTheSavedLineUnlessTheCaretIsOutOfView) {
-    ShowLongText();
+    view.ShowDocument(LongText());
     struct Case {
         int line;
         int caretLine;
@@ -291,7 +304,7 @@ TEST_F(TRichEditTest, BookmarkRestoreShowsTheSavedLineUnlessTheCaretIsOutOfView)
     for (const Case c : {Case{20, 22, true}, {20, 90, false}}) {
         SCOPED_TRACE(c.caretLine);
         view.LineScroll(-1000);
-        view.SetSelStart(view.FromWidgetPosition(StartOfLine(c.caretLine).position()));
+        view.SetSelStart(view.FromWidgetPosition(StartOfLine(view, c.caretLine).position()));
         view.LineScroll(c.line - view.FirstVisibleLine());
         view.ScrollCaret();
         EXPECT_EQ(view.FirstVisibleLine() == c.line, c.lineAtTop);
@@ -302,8 +315,8 @@ TEST_F(TRichEditTest, BookmarkRestoreShowsTheSavedLineUnlessTheCaretIsOutOfView)
 }
 
 TEST_F(TRichEditTest, SelectionLengthScrollsTheCaretIntoView) {
-    ShowLongText();
-    const int32_t start = view.FromWidgetPosition(StartOfLine(80).position());
+    view.ShowDocument(LongText());
+    const int32_t start = view.FromWidgetPosition(StartOfLine(view, 80).position());
     view.SetSelStart(start);
     EXPECT_EQ(view.FirstVisibleLine(), 0); // setting the start alone does not scroll
     view.SetSelLength(5);
