@@ -25,8 +25,9 @@ std::string ExtractFirstSentence(std::string_view paragraph);
 // Whether a spoken text ends an open quotation: after trimming and removing tags, it holds two
 // or more double quotes, or exactly one as its last character.
 bool ClosesQuotation(std::string_view text);
-// The text with every "<...>" tag removed; stray brackets are removed with what they delimit
-// as far as they pair, and a lone bracket is dropped.
+// The text with every "<...>" tag removed: the span from the first "<" through the first ">"
+// after it, again and again. Stray brackets never stop it: a ">" with no "<" before it and a
+// "<" with no ">" after it are dropped on their own, the text around them kept.
 std::string StripTags(std::string_view text);
 // The opening voice markup for a voice index (the same for every index).
 std::string VoiceOpenTag(int32_t voiceIndex);

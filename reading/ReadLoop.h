@@ -17,7 +17,7 @@ struct ReadingState {
 };
 
 class ReadLoopHost {
-public:
+  public:
     virtual ~ReadLoopHost() = default;
     // A pumping point: handle pending events (handlers such as Stop or Read run inside).
     // atEndOfText is true when no line feed follows the caret; a host that keeps polling
@@ -35,7 +35,10 @@ public:
 
 // Runs one pass over the view as the Read button does. Returns when the pass ends: Stop
 // (state.FStopReading seen at a stop test), the end-of-book marker in a spoken sentence, or
-// the host declining to poll at the end of the text. Errors of any step propagate.
+// the host declining to poll at the end of the text. Errors of any step propagate, leaving
+// state.FStopReading as it was and the paragraph selected. The pass keeps its paragraph, previous
+// sentence and quotation flag on its own stack, so a pass started from inside a pumping point
+// (Read clicked during a pass) reads on from the selection and the outer pass resumes after it.
 void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host);
 
 } // namespace pathwend
