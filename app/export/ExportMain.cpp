@@ -1,1 +1,48 @@
-int main() { return 0; }
+// pathwend-export: the reading pipeline without the window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/export/ExportOptions.h"
+#include "app/export/Transcript.h"
+
+namespace {
+
+// What the window's error box would say: the message, with a period when it ends in a
+// character that sorts after '.'.
+std::string ErrorText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using pathwend::ExportOptions;
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ExportOptions options;
+    try {
+        options = pathwend::ParseExportOptions(args);
+    } catch (const pathwend::UsageError& error) {
+        std::cerr << "pathwend-export: " << error.what() << '\n' << pathwend::UsageLine() << '\n';
+        return 2;
+    }
+    try {
+        switch (options.mode) {
+        case ExportOptions::Mode::Help:
+            if (!(std::cout << pathwend::HelpText() << std::flush))
+                throw std::runtime_error("Cannot write the help");
+            break;
+        case ExportOptions::Mode::Transcript:
+            pathwend::WriteTranscript(options, std::cout);
+            break;
+        case ExportOptions::Mode::None:
+            break;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << ErrorText(error.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}
