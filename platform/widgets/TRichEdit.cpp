@@ -63,9 +63,7 @@ Qt::Alignment ToQt(Alignment alignment) {
 } // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
-    setReadOnly(true);
-    // Read-only, yet with a caret that mouse and keys move, as in Rich Edit.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setReadOnly(true); // with a caret: see changeEvent
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always shown, so that the wrapping width, and with it the line numbers, never depend on the length.
@@ -307,7 +305,9 @@ void TRichEdit::SetDefaultFont(const QString& family, double pointSize) {
 }
 
 double TRichEdit::DefaultFontPointSize() const {
-    return font().pointSizeF();
+    const QFont font = this->font();
+    // The window's font is given in pixels.
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / logicalDpiY();
 }
 
 // --- Widget behaviour -------------------------------------------------------------------------
@@ -341,7 +341,19 @@ void TRichEdit::focusOutEvent(QFocusEvent* event) {
 
 void TRichEdit::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) linesValid_ = false;
+    switch (event->type()) {
+    case QEvent::ReadOnlyChange:
+        // QTextEdit makes a read-only text selectable by mouse only; Rich Edit keeps a caret
+        // that the keys move as well.
+        if (isReadOnly()) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        linesValid_ = false;
+        break;
+    default:
+        break;
+    }
 }
 
 // Tab belongs to the view while it has the focus (there is nothing to insert in a read-only

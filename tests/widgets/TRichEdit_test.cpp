@@ -293,6 +293,13 @@ TEST_F(TRichEditTest, LinesFollowFontAndWidth) {
     EXPECT_GT(view.LineCount(), large);
 }
 
+TEST_F(TRichEditTest, FontGivenInPixelsHasItsSizeInPoints) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    view.setFont(font);
+    EXPECT_NEAR(view.DefaultFontPointSize() * view.logicalDpiY() / 72.0, 11, 1e-9);
+}
+
 // Go To Bookmark: caret, then the saved line to the top, then the caret into view.
 TEST_F(TRichEditTest, BookmarkRestoreShowsTheSavedLineUnlessTheCaretIsOutOfView) {
     view.ShowDocument(LongText());
@@ -349,6 +356,7 @@ TEST_F(TRichEditTest, SelectionIsShownOnlyWithTheFocus) {
 TEST_F(TRichEditTest, KeysMoveTheCaretButNeitherEditNorLeaveTheView) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.setReadOnly(true); // as the window's layout does
     view.SetFocus();
     QTest::keyClick(&view, Qt::Key_Right);
     QTest::keyClick(&view, Qt::Key_X);
