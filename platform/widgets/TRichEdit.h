@@ -19,8 +19,8 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // RichTextView. Conversions between our positions and the widget's cost O(log paragraphs).
     int32_t SelStart() const override;
     int32_t SelLength() const override;
-    void SetSelStart(int32_t pos) override; // negative -> 0, beyond the end -> the end; no scrolling
-    void SetSelLength(int32_t length) override;
+    void SetSelStart(int32_t pos) override;     // negative -> 0, beyond the end -> the end; no scrolling
+    void SetSelLength(int32_t length) override; // the caret goes to the selection's end
     std::string SelText() const override;
     std::string Text() const override;
     int32_t TextLength() const override;
@@ -28,9 +28,12 @@ class TRichEdit : public QTextEdit, public RichTextView {
     void SetFocus() override;
     void ScrollCaret() override; // EM_SCROLLCARET
 
-    // Display lines.
-    int32_t FirstVisibleLine() const; // EM_GETFIRSTVISIBLELINE
-    void LineScroll(int32_t lines);   // EM_LINESCROLL vertical part; clamped at both ends
+    // Display lines, counted over all paragraphs (an empty paragraph is one line).
+    // EM_GETFIRSTVISIBLELINE: the line at the top of the view, also when it is partly scrolled off.
+    int32_t FirstVisibleLine() const;
+    // EM_LINESCROLL, vertical part: puts the top of the line `lines` below (negative: above) the
+    // first visible one at the top of the view, clamped to the first line and the scroll range.
+    void LineScroll(int32_t lines);
     int32_t LineCount() const;
 
     // Content.
