@@ -1,1 +1,376 @@
-// placeholder until this file is written
+#include "app/PathwendMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QTime>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Codepage1252.h"
+#include "platform/ProfileFile.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/ShellOpen.h"
+#include "platform/widgets/TRichEdit.h"
+#include "resources/PathwendLayout.h"
+#include "resources/PathwendLinks.h"
+#include "resources/glyphs/PathwendGlyphs.h"
+
+namespace pathwend {
+namespace {
+
+constexpr const char* Metrics = "Metrics";
+constexpr const char* Bookmarks = "Bookmarks";
+
+// Unwinds every running read pass, nested ones included, once the window has been closed.
+struct PassAborted {};
+
+// The application-wide busy pointer, restored when the scope is left, also through an error.
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// a - b; "Integer overflow" when the difference leaves the 32-bit range.
+int32_t CheckedDifference(int32_t a, int32_t b) {
+    const int64_t difference = int64_t{a} - b;
+    if (difference < INT32_MIN || difference > INT32_MAX) throw std::overflow_error("Integer overflow");
+    return static_cast<int32_t>(difference);
+}
+
+QColor Colour(layout::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QFont WindowFont(int pixels, bool bold = false, bool underline = false) {
+    QFont font(layout::WindowFontName);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
+
+QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption, const layout::Rect& place,
+                          const QImage& glyph) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(name);
+    button->setGeometry(place.left, place.top, place.width, place.height);
+    button->setFont(WindowFont(layout::ButtonFontPixels, true));
+    button->setIcon(glyphs::GlyphIcon(glyph));
+    button->setIconSize(QSize(glyph.height(), glyph.height()));
+    return button;
+}
+
+// Messages of our own layers are UTF-8 (file paths) or Windows-1252 (book text).
+void ShowError(QWidget* parent, const std::exception& error) {
+    const QByteArray message(error.what());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(message);
+    if (utf8.hasError())
+        ShowErrorBox(parent, message.toStdString());
+    else
+        ShowErrorBox(parent, text);
+}
+
+const LinkLabel* LinkOf(const QObject* label) {
+    for (const LinkLabel& link : LinkLabels)
+        if (label->objectName() == QLatin1String(link.name)) return &link;
+    return nullptr;
+}
+
+} // namespace
+
+QColor RandomWindowColour(uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> component(0, 254);
+    const int blue = component(generator);
+    const int green = component(generator);
+    const int red = component(generator);
+    return QColor(red, green, blue);
+}
+
+double NextFontSize(double points) {
+    for (double step : layout::FontSteps)
+        if (points < step) return step;
+    return std::end(layout::FontSteps)[-1];
+}
+
+TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
+    : QWidget(parent), SpVoice1(options.engineSource ? options.engineSource : RunningOrNewEspeakEngine),
+      options_(std::move(options)),
+      settingsPath_(options_.settingsPath.empty() ? SettingsPathForExecutable(ExecutablePath())
+                                                  : options_.settingsPath) {
+    if (!options_.setViewFont)
+        options_.setViewFont = [](TRichEdit& view, const QString& family, double points) {
+            view.SetDefaultFont(family, points);
+        };
+    CreateComponents();
+    SpVoice1.Loaded();
+    FormCreate();
+}
+
+TfPathwendMain::~TfPathwendMain() {
+    hide();
+    FormDestroy();
+}
+
+void TfPathwendMain::CreateComponents() {
+    setObjectName("fPathwendMain");
+    setWindowTitle(QString::fromUtf8(layout::WindowCaption));
+    setWindowIcon(glyphs::ApplicationIcon());
+    QStringList substitutes;
+    for (const char* family : layout::WindowFontSubstitutes)
+        substitutes << QString::fromUtf8(family);
+    QFont::insertSubstitutions(QString::fromUtf8(layout::WindowFontName), substitutes);
+    setFont(WindowFont(layout::WindowFontPixels));
+    move(layout::DesignLeft, layout::DesignTop);
+    resize(layout::ClientWidth, layout::ClientHeight);
+
+    SpVoice1.AutoConnect = true;
+    SpVoice1.ConnectKind = TConnectKind::ckRunningOrNew;
+    SpVoice1.OnBookmark = [](int32_t, const std::u16string&) {}; // no bookmarks are ever spoken
+    SpVoice1.OnWaiting = [this] { SpVoice1Waiting(); };
+
+    riched = new TRichEdit(this);
+    riched->setObjectName("riched");
+    const layout::Rect& view = layout::Riched;
+    riched->setGeometry(view.left, view.top, view.width, view.height);
+    riched->setReadOnly(true);
+    riched->setLineWrapMode(QTextEdit::WidgetWidth);
+    riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    riched->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+
+    btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
+    btnSetBookmark = CreateButton(this, "btnSetBookmark", layout::CaptionSetBookmark, layout::BtnSetBookmark,
+                                  glyphs::SetBookmarkGlyph());
+    btnGoToBookmark = CreateButton(this, "btnGoToBookmark", layout::CaptionGoToBookmark,
+                                   layout::BtnGoToBookmark, glyphs::GoToBookmarkGlyph());
+    btnStop = CreateButton(this, "btnStop", layout::CaptionStop, layout::BtnStop, glyphs::StopGlyph());
+    btnIncreaseFont = CreateButton(this, "btnIncreaseFont", layout::CaptionIncreaseFont,
+                                   layout::BtnIncreaseFont, glyphs::IncreaseFontGlyph());
+
+    pnlSpeaking = new QFrame(this);
+    pnlSpeaking->setObjectName("pnlSpeaking");
+    const layout::Rect& panel = layout::PnlSpeaking;
+    pnlSpeaking->setGeometry(panel.left, panel.top, panel.width, panel.height);
+    pnlSpeaking->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlSpeaking->setAutoFillBackground(true);
+    SetColour(*pnlSpeaking, QPalette::Window, Colour(layout::PanelColour));
+    // The labels have no hint of their own: Qt hands their tooltip requests on to the panel.
+    pnlSpeaking->setToolTip(QString::fromUtf8(layout::PanelHint));
+
+    Label1 = new QLabel(QString::fromUtf8(layout::HeadingCaption), pnlSpeaking);
+    Label1->setObjectName("Label1");
+    Label1->setFont(WindowFont(layout::HeadingFontPixels, true));
+    SetColour(*Label1, QPalette::WindowText, Colour(layout::HeadingColour));
+    Label1->move(layout::HeadingLeft, layout::HeadingTop);
+    Label1->adjustSize();
+
+    QLabel* TfPathwendMain::*const linkLabels[] = {
+        &TfPathwendMain::lblTolliverLink,    &TfPathwendMain::lblBrindlewickLink,
+        &TfPathwendMain::lblQuillaby,        &TfPathwendMain::lblDrumlow,
+        &TfPathwendMain::lblCragmoor,        &TfPathwendMain::lblOsterfell,
+        &TfPathwendMain::lblFenmarrowReader, &TfPathwendMain::lbl4Novels,
+        &TfPathwendMain::lblAllSoftware,     &TfPathwendMain::lblemail,
+    };
+    static_assert(std::size(linkLabels) == std::size(LinkLabels));
+    for (size_t i = 0; i < std::size(LinkLabels); ++i) {
+        const LinkLabel& link = LinkLabels[i];
+        auto* label = new QLabel(QString::fromUtf8(link.caption), pnlSpeaking);
+        label->setObjectName(link.name);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(WindowFont(layout::WindowFontPixels, false, true));
+        SetColour(*label, QPalette::WindowText, Colour(layout::LinkColour));
+        label->move(link.left, link.top);
+        label->adjustSize();
+        label->installEventFilter(this); // a press opens the link
+        this->*linkLabels[i] = label;
+    }
+
+    btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
+
+    connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnSetBookmark, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnSetBookmarkClick(); }); });
+    connect(btnGoToBookmark, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnGoToBookmarkClick(); }); });
+    connect(btnIncreaseFont, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnIncreaseFontClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    QWidget::setTabOrder(btnRead, btnStop);
+    QWidget::setTabOrder(btnStop, btnSetBookmark);
+    QWidget::setTabOrder(btnSetBookmark, btnGoToBookmark);
+    QWidget::setTabOrder(btnGoToBookmark, btnIncreaseFont);
+    QWidget::setTabOrder(btnIncreaseFont, btnClose);
+    btnRead->setFocus();
+}
+
+void TfPathwendMain::FormCreate() {
+    Guarded([this] { InitForm(); });
+}
+
+void TfPathwendMain::InitForm() {
+    const uint32_t seed = options_.randomSeed
+                              ? options_.randomSeed()
+                              : static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
+    SetColour(*this, QPalette::Window, RandomWindowColour(seed));
+    setFixedSize(size());
+    QFont font = this->font();
+    font.setFamily(layout::WindowFontName);
+    setFont(font);
+    // Scaling with the screen's resolution and no automatic scroll bars: Qt's own behaviour.
+    LoadMetrics();
+    riched->SetMaxLength(0xFFFFF);
+    riched->Clear();
+    riched->LoadFromFile(options_.bookPath);
+    riched->SetMaxLength(0x7FFFFFF0);
+}
+
+void TfPathwendMain::FormDestroy() {
+    try {
+        SaveMetrics();
+    } catch (const std::exception& error) {
+        ShowError(nullptr, error);
+    }
+}
+
+// Without a stored position the window is centred on the primary screen. The window manager's
+// frame is not known before the window is shown, so the centring uses the window's outer size.
+void TfPathwendMain::LoadMetrics() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize();
+    const TIniFile ini(settingsPath_);
+    move(ini.ReadInteger(Metrics, "Left", screenSize.width() / 2 - layout::OuterWidth / 2), y());
+    move(x(), ini.ReadInteger(Metrics, "Top", screenSize.height() / 2 - layout::OuterHeight / 2));
+}
+
+void TfPathwendMain::SaveMetrics() {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(Metrics, "Left", x());
+    ini.WriteInteger(Metrics, "Top", y());
+}
+
+void TfPathwendMain::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowError(this, error);
+    }
+}
+
+void TfPathwendMain::btnReadClick() {
+    if (closing_) return;
+    // A Read click that arrives while a sentence is spoken (a keyboard shortcut's delayed click)
+    // waits for the pass's next pumping point, as every other click does.
+    if (speaking_) {
+        readDeferred_ = true;
+        return;
+    }
+    try {
+        RunReadPass(*riched, reading_, *this);
+    } catch (const PassAborted&) {
+    } catch (const std::exception& error) {
+        ShowError(this, error);
+    }
+    if (std::exchange(readDeferred_, false) && !closing_) btnReadClick();
+}
+
+void TfPathwendMain::btnStopClick() {
+    reading_.FStopReading = true;
+}
+
+void TfPathwendMain::btnSetBookmarkClick() {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(Bookmarks, "Line", riched->FirstVisibleLine());
+    ini.WriteInteger(Bookmarks, "Cursor", riched->SelStart());
+    ini.WriteInteger(Bookmarks, "LastVoice", reading_.FLastVoice);
+    ini.WriteInteger(Bookmarks, "LastChapter", reading_.FLastChapter);
+}
+
+void TfPathwendMain::btnGoToBookmarkClick() {
+    const TIniFile ini(settingsPath_);
+    const int32_t line = ini.ReadInteger(Bookmarks, "Line", 0);
+    riched->SetSelStart(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    reading_.FLastVoice = ini.ReadInteger(Bookmarks, "LastVoice", 0);
+    reading_.FLastChapter = ini.ReadInteger(Bookmarks, "LastChapter", 1);
+    riched->LineScroll(CheckedDifference(line, riched->FirstVisibleLine()));
+    riched->ScrollCaret();
+}
+
+void TfPathwendMain::btnIncreaseFontClick() {
+    const BusyCursor busy;
+    options_.setViewFont(*riched, QString::fromUtf8(layout::EnlargedFontName),
+                         NextFontSize(riched->DefaultFontPointSize()));
+    btnIncreaseFont->setEnabled(riched->DefaultFontPointSize() < std::end(layout::FontSteps)[-1]);
+}
+
+bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (const LinkLabel* link = LinkOf(watched)) {
+            Guarded([link] { ShellOpen(QString::fromUtf8(link->url)); });
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Closing ends the program, also during a pass: the sentence being spoken is cut short and
+// every running pass ends at its next step, speaking nothing more.
+void TfPathwendMain::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    if (speaking_) SpVoice1.Cancel();
+    event->accept();
+}
+
+// While a sentence is spoken the window repaints and its timers run; clicks and keys wait for
+// the pass's next pumping point.
+void TfPathwendMain::SpVoice1Waiting() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfPathwendMain::ProcessMessages(bool atEndOfText) {
+    // At the end of the text the pass polls until Stop: wait for the next event instead of
+    // spinning, so that a waiting pass costs no processor time.
+    QCoreApplication::processEvents(atEndOfText ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    if (std::exchange(readDeferred_, false) && !closing_) btnReadClick();
+    if (closing_) throw PassAborted();
+}
+
+bool TfPathwendMain::KeepPollingAtEndOfText() {
+    return !closing_;
+}
+
+void TfPathwendMain::Speak(const std::string& sapiXml) {
+    if (closing_) throw PassAborted();
+    speaking_ = true;
+    try {
+        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
+    } catch (...) {
+        speaking_ = false;
+        throw;
+    }
+    speaking_ = false;
+    if (closing_) throw PassAborted(); // cut short by closing the window
+}
+
+} // namespace pathwend

@@ -1,0 +1,116 @@
+#pragma once
+// The main window: the book view on the left; on the right Read, Stop, the two bookmark buttons,
+// the links panel, Font Size + and Close. The window holds the reading state and drives read
+// passes, handling events at the pass's pumping points.
+#include <QColor>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reading/ReadLoop.h"
+#include "resources/PathwendConst.h"
+#include "speech/SpeechLib_TLB.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace pathwend {
+
+class TRichEdit;
+
+// What the window takes from its surroundings. The defaults are the program's own.
+struct PathwendOptions {
+    // The settings file; empty: the one beside the executable.
+    std::string settingsPath;
+    // The book, looked up in the working directory when relative.
+    std::string bookPath = BookFileName;
+    // The speech engine SpVoice1 connects to.
+    std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine;
+    // The seed of the window colour; empty: the time of day in milliseconds.
+    std::function<uint32_t()> randomSeed;
+    // Sets the view's font for Font Size +; empty: the view's default character format.
+    std::function<void(TRichEdit& view, const QString& family, double points)> setViewFont;
+};
+
+// The window colour of a seed: three draws from a generator seeded with it, each uniform over
+// 0..254, taken as blue, green and red in that order.
+QColor RandomWindowColour(uint32_t seed);
+// The view's next font size for Font Size +: 16, 24, 36 or 48 points by the current size.
+double NextFontSize(double points);
+
+class TfPathwendMain : public QWidget, private ReadLoopHost {
+    Q_OBJECT
+  public:
+    // Creates the components and connects SpVoice1, then initialises the window (InitForm).
+    // Throws when there is no speech engine: the program cannot run without one. An error while
+    // initialising is shown in the error box and the window is still usable.
+    explicit TfPathwendMain(PathwendOptions options = {}, QWidget* parent = nullptr);
+    // Saves the window's position; a failed write is shown in the error box.
+    ~TfPathwendMain() override;
+
+    // Components, in the order of the window's layout.
+    TSpVoice SpVoice1;
+    TRichEdit* riched = nullptr;
+    QPushButton* btnRead = nullptr;
+    QPushButton* btnSetBookmark = nullptr;
+    QPushButton* btnGoToBookmark = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnIncreaseFont = nullptr;
+    QFrame* pnlSpeaking = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblemail = nullptr;
+    QLabel* lbl4Novels = nullptr;
+    QPushButton* btnClose = nullptr;
+    QLabel* lblTolliverLink = nullptr;
+    QLabel* lblFenmarrowReader = nullptr;
+    QLabel* lblBrindlewickLink = nullptr;
+    QLabel* lblAllSoftware = nullptr;
+    QLabel* lblQuillaby = nullptr;
+    QLabel* lblDrumlow = nullptr;
+    QLabel* lblCragmoor = nullptr;
+    QLabel* lblOsterfell = nullptr;
+
+    // FStopReading, FLastVoice and FLastChapter.
+    ReadingState& Reading() { return reading_; }
+    const std::string& SettingsPath() const { return settingsPath_; }
+
+    // Click handlers. Errors leave them and are shown in the error box.
+    // Runs one read pass and returns when it ends; a nested call runs a nested pass.
+    void btnReadClick();
+    void btnStopClick();
+    void btnSetBookmarkClick();
+    void btnGoToBookmarkClick();
+    void btnIncreaseFontClick();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateComponents();
+    void FormCreate();
+    void InitForm();
+    void FormDestroy();
+    void LoadMetrics();
+    void SaveMetrics();
+    void SpVoice1Waiting();
+    // Runs a handler, showing an error it raises in the error box.
+    void Guarded(const std::function<void()>& handler);
+
+    // ReadLoopHost: how a pass running in this window pumps, polls and speaks.
+    void ProcessMessages(bool atEndOfText) override;
+    bool KeepPollingAtEndOfText() override;
+    void Speak(const std::string& sapiXml) override;
+
+    PathwendOptions options_;
+    std::string settingsPath_;
+    ReadingState reading_;
+    bool speaking_ = false;     // inside SpVoice1.Speak
+    bool readDeferred_ = false; // Read was clicked while a sentence was being spoken
+    bool closing_ = false;      // the window has been closed: running passes end
+};
+
+} // namespace pathwend

@@ -1,0 +1,198 @@
+// Start-up and shut-down of the main window: placement, colour, size, the book, the settings
+// file at close, and the window's controls as the user meets them.
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+
+#include "platform/ProfileFile.h"
+#include "resources/PathwendConst.h"
+#include "tests/app/WindowFixture.h"
+
+namespace pathwend {
+namespace {
+
+using test::WindowTest;
+using test::WriteFile;
+
+QPoint Centred() {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    return {screen.width() / 2 - 780 / 2, screen.height() / 2 - 600 / 2};
+}
+
+TEST_F(WindowTest, PlacesTheWindowFromTheSettingsFile) {
+    const struct {
+        const char* name;
+        std::optional<std::string> settings;
+        std::optional<int> left, top; // nullopt: centred
+    } cases[] = {
+        {"no settings file", std::nullopt, {}, {}},
+        {"stored position", "[Metrics]\nLeft=300\nTop=200\n", 300, 200},
+        {"names in another case", "[metrics]\nleft=301\nTOP=201\n", 301, 201},
+        {"letters", "[Metrics]\nLeft=abc\nTop=20\n", {}, 20},
+        {"hexadecimal", "[Metrics]\nLeft=0x10\nTop=$20\n", 16, 32},
+        {"negative: partly off the screen", "[Metrics]\nLeft=-50\nTop=-40\n", -50, -40},
+        {"outside 32 bits", "[Metrics]\nLeft=2147483648\nTop=-2147483649\n", {}, {}},
+        {"other section only", "[Bookmarks]\nLeft=5\nTop=5\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath);
+        Open("Text.\n", c.settings);
+        EXPECT_EQ(window->x(), c.left.value_or(Centred().x()));
+        EXPECT_EQ(window->y(), c.top.value_or(Centred().y()));
+        window.reset();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowTest, ColourIsDrawnFromTheSeedInTheRange0To254) {
+    Open("Text.\n");
+    EXPECT_EQ(window->palette().color(QPalette::Window), RandomWindowColour(seed));
+    EXPECT_NE(RandomWindowColour(seed), RandomWindowColour(seed + 1));
+
+    int lowest = 255, highest = 0;
+    for (uint32_t s = 0; s < 20000; ++s) {
+        const QColor colour = RandomWindowColour(s);
+        for (int component : {colour.red(), colour.green(), colour.blue()}) {
+            lowest = std::min(lowest, component);
+            highest = std::max(highest, component);
+        }
+    }
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 254);
+}
+
+TEST_F(WindowTest, WithoutTheBookTheWindowStillOpensSizedColouredAndPlaced) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path())); // no Pathwend.rtf here
+    PathwendOptions options = Options();
+    options.bookPath = BookFileName;
+    Open(std::nullopt, "[Metrics]\nLeft=40\nTop=30\n", options);
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf."});
+    EXPECT_EQ(window->size(), QSize(772, 575));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->palette().color(QPalette::Window), RandomWindowColour(seed));
+    EXPECT_EQ(window->pos(), QPoint(40, 30));
+    EXPECT_EQ(window->riched->TextLength(), 0);
+}
+
+TEST_F(WindowTest, LoadsABookThatIsNotRtfAsPlainText) {
+    Open("First line\nSecond line\n");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(window->riched->Text(), "First line\r\nSecond line\r\n");
+}
+
+TEST_F(WindowTest, WithoutASpeechEngineTheWindowCannotBeCreated) {
+    PathwendOptions options = Options();
+    options.engineSource = [] { return std::shared_ptr<SpeechEngine>(); };
+    EXPECT_THROW(Open("Text.\n", std::nullopt, options), std::runtime_error);
+}
+
+TEST_F(WindowTest, ClosingWritesOnlyThePositionAndKeepsEverythingElse) {
+    const std::string original = "; kept by hand\n[Bookmarks]\nLine=7\n\n[Other]\nkey = value\n";
+    Open("Text.\n", original);
+    window->move(123, 45);
+    Close();
+    const std::string after = Settings();
+    EXPECT_EQ(after.substr(0, original.size()), original);
+    EXPECT_EQ(ProfileGetString(after, "Metrics", "Left"), "123");
+    EXPECT_EQ(ProfileGetString(after, "Metrics", "Top"), "45");
+    EXPECT_EQ(std::count(after.begin(), after.end(), '='), 4);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowTest, FirstCloseCreatesTheFileWithThePosition) {
+    Open("Text.\n");
+    const QPoint position = window->pos();
+    Close();
+    const std::string after = Settings();
+    EXPECT_EQ(ProfileGetString(after, "Metrics", "Left"), std::to_string(position.x()));
+    EXPECT_EQ(ProfileGetString(after, "Metrics", "Top"), std::to_string(position.y()));
+    EXPECT_EQ(after.find("Bookmarks"), std::string::npos);
+}
+
+TEST_F(WindowTest, AnUnwritableSettingsFileAtCloseIsReportedAndTheWindowStillGoes) {
+    WriteFile(folder.filePath("blocker"), "a file, not a folder");
+    settingsPath = folder.filePath("blocker/pathwend.INI");
+    Open("Text.\n");
+    Close();
+    EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + "."});
+}
+
+TEST_F(WindowTest, ShowsItsCaptionAndKeepsItsSize) {
+    Open("Text.\n");
+    Show();
+    EXPECT_EQ(window->windowTitle(), " Recitron for Tolliver's \"Pathwend\"");
+    window->resize(900, 700);
+    EXPECT_EQ(window->size(), QSize(772, 575));
+    EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+TEST_F(WindowTest, OpensWithReadFocusedAndTabCyclesTheSixButtons) {
+    Open("Text.\n");
+    Show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), window->btnRead);
+    const std::vector<QWidget*> order = {window->btnStop,         window->btnSetBookmark,
+                                         window->btnGoToBookmark, window->btnIncreaseFont,
+                                         window->btnClose,        window->btnRead};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowTest, AltCClosesTheWindow) {
+    Open("Text.\n");
+    Show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+    for (int i = 0; i < 100 && window->isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, ThePanelsHintShowsOverThePanelAndEveryLabel) {
+    Open("Text.\n");
+    Show();
+    std::vector<QWidget*> targets = {window->pnlSpeaking};
+    for (QLabel* label : window->pnlSpeaking->findChildren<QLabel*>())
+        targets.push_back(label);
+    ASSERT_EQ(targets.size(), 12u); // the panel, the heading and ten links
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        EXPECT_TRUE(target->toolTip().isEmpty() || target == window->pnlSpeaking);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(target, &help);
+        EXPECT_EQ(QToolTip::text(), "You must be online for these links to work");
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(WindowTest, GlyphsHaveADisabledImageAndATransparentBackground) {
+    Open("Text.\n");
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const int size = button->iconSize().width();
+        const QImage normal = button->icon().pixmap(size, QIcon::Normal).toImage();
+        const QImage disabled = button->icon().pixmap(size, QIcon::Disabled).toImage();
+        EXPECT_EQ(normal.size(), QSize(size, size));
+        EXPECT_NE(normal, disabled);
+        EXPECT_EQ(qAlpha(normal.pixel(0, size - 1)), 0);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_NE(normal.pixel(x, y), qRgb(128, 128, 0)) << "olive is the transparent key";
+    }
+}
+
+} // namespace
+} // namespace pathwend

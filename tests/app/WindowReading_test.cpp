@@ -1,0 +1,104 @@
+// The read loop as the window drives it: Read and Stop, a nested Read, an error from the voice,
+// the wait at the end of the text, and closing the window during a pass. The pass itself is
+// tested headless in tests/reading.
+#include <QAbstractEventDispatcher>
+#include <QPushButton>
+#include <QTimer>
+
+#include "resources/PathwendConst.h"
+#include "tests/app/WindowFixture.h"
+
+namespace pathwend {
+namespace {
+
+using test::WindowTest;
+
+const std::string Book = "Alpha one. Alpha two.\n"
+                         "Beta one.\n"
+                         "Pathwend lay quiet, gamma.\n"
+                         "Delta one.\n";
+
+// Which of the book's sentences each spoken text holds, in order.
+std::vector<std::string> Heard(const std::vector<std::string>& spoken) {
+    std::vector<std::string> heard;
+    for (const std::string& text : spoken) {
+        std::string which = "?";
+        for (const char* sentence : {"Alpha one", "Alpha two", "Beta one", "Pathwend lay quiet", "Delta one"})
+            if (text.find(sentence) != std::string::npos) which = sentence;
+        heard.push_back(which);
+    }
+    return heard;
+}
+
+using Sentences = std::vector<std::string>;
+
+TEST_F(WindowTest, ReadSpeaksFromTheCaretUntilTheEndOfTheBook) {
+    Open(Book);
+    window->btnRead->click();
+    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two", "Beta one", "Pathwend lay quiet"}));
+    EXPECT_NE(engine->spoken[0].find("<VOICE"), std::string::npos);
+    EXPECT_EQ(window->riched->SelText(), "Pathwend lay quiet, gamma.\r\n");
+    EXPECT_FALSE(window->Reading().FStopReading);
+}
+
+TEST_F(WindowTest, StopDuringASentenceEndsThePass) {
+    Open(Book);
+    engine->whileSpeaking = [&](size_t n) {
+        if (n == 1) window->btnStop->click();
+    };
+    window->btnRead->click();
+    EXPECT_EQ(Heard(engine->spoken), Sentences{"Alpha one"});
+    EXPECT_TRUE(window->Reading().FStopReading);
+}
+
+TEST_F(WindowTest, ReadDuringAPassRunsANestedPassAtTheNextPumpingPoint) {
+    Open(Book);
+    engine->whileSpeaking = [&](size_t n) {
+        if (n == 1) window->btnRead->click(); // waits until "Alpha one" has been spoken
+        if (n == 4) window->btnStop->click(); // ends the outer pass
+    };
+    window->btnRead->click();
+    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Beta one", "Pathwend lay quiet", "Alpha two"}));
+    EXPECT_EQ(engine->maxDepth, 1) << "a sentence was spoken inside another";
+}
+
+TEST_F(WindowTest, AnErrorFromTheVoiceEndsThePassWithTheErrorBox) {
+    Open(Book);
+    engine->failOn = 2;
+    window->btnRead->click();
+    EXPECT_EQ(errors, std::vector<QString>{"The audio output failed."});
+    EXPECT_FALSE(window->Reading().FStopReading);
+    EXPECT_EQ(window->riched->SelText(), "Alpha one. Alpha two.\r\n");
+}
+
+TEST_F(WindowTest, AtTheEndOfTheTextThePassWaitsForEventsUntilStop) {
+    Open(Book);
+    window->riched->SetSelStart(window->riched->TextLength());
+    int blocked = 0; // times the event loop went to sleep waiting for an event
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [&] { ++blocked; });
+    QTimer::singleShot(200, window->btnStop, &QPushButton::click);
+    window->btnRead->click();
+    EXPECT_TRUE(engine->spoken.empty());
+    EXPECT_GT(blocked, 0) << "the waiting pass kept the processor busy";
+    EXPECT_TRUE(window->Reading().FStopReading);
+}
+
+TEST_F(WindowTest, ClosingDuringANestedPassEndsEveryPassAndSavesThePosition) {
+    Open(Book);
+    window->move(77, 66);
+    engine->whileSpeaking = [&](size_t n) {
+        if (n == 1) window->btnRead->click();
+        if (n == 2) window->close(); // while the nested pass speaks "Beta one"
+    };
+    window->btnRead->click(); // returns: no pass is left running
+    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Beta one"}));
+    EXPECT_EQ(engine->cancels, 1);
+    Close();
+    EXPECT_NE(Settings().find("Left=77"), std::string::npos);
+    EXPECT_NE(Settings().find("Top=66"), std::string::npos);
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace
+} // namespace pathwend
