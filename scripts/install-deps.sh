@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libespeak-ng-dev espeak-ng-data espeak-ng libpulse-dev
+  libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
