@@ -7,10 +7,10 @@
 // Either or TriggerUnless before the pairs gives the texts that decide instead. Texts are
 // Windows-1252 bytes, exact to the blank; "\x85" is the ellipsis character.
 //
-// A11, A22, A29 and A31 belong to names of persons and places in the shipped book (two abbreviated
-// place names, the initials of a person, a name followed by a regnal numeral). They are kept as
-// withheld rows that never fire until the book's rows are written in their lines. A29 must stay in
-// this table: it extends a name that B402 respells in the sentence rules.
+// A11, A22, A29 and A31 belong to names of persons and places in the shipped book: two abbreviated
+// place names (Oss., Bren.), a person's initials (J.Q.) and a name with a regnal numeral
+// (Hrodwin III). A29 must stay in this table: it extends the name that B402 respells in the
+// sentence rules.
 #include "rules/PronunciationRules.h"
 #include "rules/RuleRows.h"
 
@@ -31,7 +31,7 @@ constexpr PronunciationRule ParagraphRules[] = {
     Row("A8", Pair("4.20", "four twenty")),
     Row("A9", Pair("\"No.", " no ")),
     Row("A10", Pair(" Thos.", " Thomas")),
-    Row("A11", WithheldName()),
+    Row("A11", Pair("Oss.", " Ossory ")),
     Row("A12", Trigger("Alex."), Pair(" Alex.", " Alexander")),
     Row("A13", Pair(" SR.", " senior ")),
     Row("A14", Pair(" IX.", " nine ")),
@@ -42,16 +42,16 @@ constexpr PronunciationRule ParagraphRules[] = {
     Row("A19", Pair("$1,184.40", " One thousand one hundred eighty four dollars and forty cents ")),
     Row("A20", Pair("$366.36", " three hundred sixty six dollars and thirty six sense ")),
     Row("A21", Pair("Col.", " colonel ")),
-    Row("A22", WithheldName()),
+    Row("A22", Pair("J.Q.", " Jay Kew ")),
     Row("A23", Pair(" Wm.", " William ")),
     Row("A24", Pair(" GEO.", " George ")),
     Row("A25", Pair("Sh--!", "shush")),
     Row("A26", Pair("$2.50", " Two dollars fifty cents ")),
     Row("A27", Pair("U.S.", " ewe ess ")),
     Row("A28", Pair(" 4:30 ", " four thirty ")),
-    Row("A29", WithheldName()),
+    Row("A29", Trigger("Hrodwin III"), Pair(" Hrodwin III", " Hrodwin the third")),
     Row("A30", Pair("i.e.", " I E ")),
-    Row("A31", WithheldName()),
+    Row("A31", Pair("Bren.", " Brenmoor ")),
     Row("A32", Pair(" Jan. ", " January ")),
 };
 // clang-format on

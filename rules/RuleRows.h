@@ -1,12 +1,10 @@
 #pragma once
 // Row builders for the two rule tables, so that every entry of a table reads as one line:
-//   Row("B7", Pair("conveyed", "cun vaid"))                         trigger is the find
-//   Row("B134", Trigger(" tooth "), Pair("tooth", "toooth"))        trigger differs from the find
-//   Row("B103", Either(" Ole ", " ole "), Pair(...), Pair(...))     fires on either text
-//   Row("B4", TriggerUnless("--", "cr--"), Pair(...))               fires on the first unless the second is
-//   there Row("B50", ChapterHeading(40, "CHAPTER XL", "Chapter Forty"))  records chapter 40 when it fires
-//   Row("B291", WithheldName())                                     a place kept for a row of the shipped
-//   book
+//   Row("B7", Pair("conveyed", "cun vaid"))                     trigger is the find
+//   Row("B134", Trigger(" tooth "), Pair("tooth", "toooth"))    trigger differs from the find
+//   Row("B103", Either(" Ole ", " ole "), Pair(...), Pair(...)) fires on either text
+//   Row("B4", TriggerUnless("--", "cr--"), Pair(...))           fires on the first unless the second is there
+//   Row("B50", ChapterHeading(40, "CHAPTER XL", "Chapter Forty")) records chapter 40 when it fires
 #include <cstdint>
 #include <string_view>
 
@@ -56,30 +54,6 @@ constexpr PronunciationRule Row(std::string_view label, Heading heading) {
     PronunciationRule rule = Row(label, Pair(heading.Find, heading.Replacement));
     rule.Chapter = heading.Number;
     return rule;
-}
-
-// Rows whose texts are names or passages of the shipped book keep their place in the order with
-// a trigger that no sentence of the book holds (two control bytes, then a phrase), so they never
-// fire. Fill one by replacing its line with the book's row.
-inline constexpr std::string_view WithheldNameText = "\x01\x02withheld name";
-inline constexpr std::string_view WithheldNameOtherText = "\x01\x02withheld name, other form";
-inline constexpr std::string_view WithheldPassageText = "\x01\x02withheld passage";
-
-constexpr ReplacementPair WithheldName() {
-    return Pair(WithheldNameText, WithheldNameText);
-}
-constexpr ReplacementPair WithheldPassage() {
-    return Pair(WithheldPassageText, WithheldPassageText);
-}
-
-// A name row of the form: trigger "a" or "b": "a" -> ..., then "b" -> ...
-struct WithheldNameEitherRow {};
-constexpr WithheldNameEitherRow WithheldNameEither() {
-    return {};
-}
-constexpr PronunciationRule Row(std::string_view label, WithheldNameEitherRow) {
-    return Row(label, Either(WithheldNameText, WithheldNameOtherText),
-               Pair(WithheldNameText, WithheldNameText), Pair(WithheldNameOtherText, WithheldNameOtherText));
 }
 
 } // namespace pathwend::rule_rows
