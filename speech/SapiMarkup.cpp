@@ -190,7 +190,12 @@ size_t ParseTag(std::u32string_view s, size_t pos, Tag& tag) {
         while (i < s.size() && IsBlank(s[i]))
             ++i;
     };
-    if (i < s.size() && s[i] == '/') tag.closing = true, ++i;
+    // Two sentence rules rewrite a word that touches a closing tag into "< /VOICE>"; a closing
+    // tag is therefore also read with blanks between its '<' and '/'.
+    size_t slash = i;
+    while (slash < s.size() && IsBlank(s[slash]))
+        ++slash;
+    if (slash < s.size() && s[slash] == '/') tag.closing = true, i = slash + 1;
     if (i >= s.size() || !IsNameStart(s[i])) return 0;
     while (i < s.size() && IsNameChar(s[i]))
         tag.name.push_back(static_cast<char>(AsciiLower(s[i++])));

@@ -25,6 +25,10 @@ const Case Cases[] = {
     {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "<voice name=\"en\">Hi</voice>"},
     {u"<VOICE OPTIONAL=\"Name=Microsoft Sam\">Hi</VOICE>", "<voice name=\"en-us\">Hi</voice>"},
     {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"></VOICE>", ""},
+    // A closing tag with blanks after its '<', as two sentence rules leave it, still closes.
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">It was  suh< /VOICE>",
+     "<voice name=\"en-us\">It was  suh</voice>"},
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"> >ur< /VOICE>", "<voice name=\"en-us\"> &gt;ur</voice>"},
     // Pauses and emphasis.
     {u"at 4<silence msec=\"500\"/>30.", "at 4<break time=\"500ms\"/>30."},
     {u"a<SILENCE MSEC=\"99999999\"/>b<silence msec=\"x\"/>c</silence>", "a<break time=\"10000ms\"/>bc"},
