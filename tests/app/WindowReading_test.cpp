@@ -13,9 +13,11 @@ namespace {
 
 using test::WindowTest;
 
+// The third paragraph holds the end-of-book marker.
 const std::string Book = "Alpha one. Alpha two.\n"
-                         "Beta one.\n"
-                         "Pathwend lay quiet, gamma.\n"
+                         "Beta one.\n" +
+                         std::string(EndOfBookMarker) +
+                         "gamma.\n"
                          "Delta one.\n";
 
 // Which of the book's sentences each spoken text holds, in order.
@@ -23,8 +25,9 @@ std::vector<std::string> Heard(const std::vector<std::string>& spoken) {
     std::vector<std::string> heard;
     for (const std::string& text : spoken) {
         std::string which = "?";
-        for (const char* sentence : {"Alpha one", "Alpha two", "Beta one", "Pathwend lay quiet", "Delta one"})
+        for (const char* sentence : {"Alpha one", "Alpha two", "Beta one", "Delta one"})
             if (text.find(sentence) != std::string::npos) which = sentence;
+        if (text.find(EndOfBookMarker) != std::string::npos) which = "marker";
         heard.push_back(which);
     }
     return heard;
@@ -35,9 +38,9 @@ using Sentences = std::vector<std::string>;
 TEST_F(WindowTest, ReadSpeaksFromTheCaretUntilTheEndOfTheBook) {
     Open(Book);
     window->btnRead->click();
-    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two", "Beta one", "Pathwend lay quiet"}));
+    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two", "Beta one", "marker"}));
     EXPECT_NE(engine->spoken[0].find("<VOICE"), std::string::npos);
-    EXPECT_EQ(window->riched->SelText(), "Pathwend lay quiet, gamma.\r\n");
+    EXPECT_EQ(window->riched->SelText(), std::string(EndOfBookMarker) + "gamma.\r\n");
     EXPECT_FALSE(window->Reading().FStopReading);
 }
 
@@ -58,7 +61,7 @@ TEST_F(WindowTest, ReadDuringAPassRunsANestedPassAtTheNextPumpingPoint) {
         if (n == 4) window->btnStop->click(); // ends the outer pass
     };
     window->btnRead->click();
-    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Beta one", "Pathwend lay quiet", "Alpha two"}));
+    EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Beta one", "marker", "Alpha two"}));
     EXPECT_EQ(engine->maxDepth, 1) << "a sentence was spoken inside another";
 }
 
