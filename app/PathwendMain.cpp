@@ -207,14 +207,14 @@ void TfPathwendMain::CreateComponents() {
 
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
 
-    connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { Click([this] { btnStopClick(); }); });
     connect(btnSetBookmark, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnSetBookmarkClick(); }); });
+            [this] { Click([this] { btnSetBookmarkClick(); }); });
     connect(btnGoToBookmark, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnGoToBookmarkClick(); }); });
+            [this] { Click([this] { btnGoToBookmarkClick(); }); });
     connect(btnIncreaseFont, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnIncreaseFontClick(); }); });
+            [this] { Click([this] { btnIncreaseFontClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     QWidget::setTabOrder(btnRead, btnStop);
@@ -278,21 +278,33 @@ void TfPathwendMain::Guarded(const std::function<void()>& handler) {
     }
 }
 
+// A button's click can reach it while a sentence is spoken: a keyboard shortcut presses the button
+// at a pumping point and releases it by a timer. It then waits for the pass's next pumping point,
+// like every other input, so that no handler runs, and no pass starts, inside Speak.
+void TfPathwendMain::Click(std::function<void()> handler) {
+    if (speaking_)
+        pendingClicks_.push_back(std::move(handler));
+    else
+        Guarded(handler);
+}
+
+void TfPathwendMain::RunPendingClicks() {
+    while (!pendingClicks_.empty() && !closing_) {
+        const std::function<void()> handler = std::move(pendingClicks_.front());
+        pendingClicks_.erase(pendingClicks_.begin());
+        Guarded(handler);
+    }
+}
+
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
-    // A Read click that arrives while a sentence is spoken (a keyboard shortcut's delayed click)
-    // waits for the pass's next pumping point, as every other click does.
-    if (speaking_) {
-        readDeferred_ = true;
-        return;
-    }
     try {
         RunReadPass(*riched, reading_, *this);
     } catch (const PassAborted&) {
     } catch (const std::exception& error) {
         ShowError(this, error);
     }
-    if (std::exchange(readDeferred_, false) && !closing_) btnReadClick();
+    RunPendingClicks(); // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
@@ -352,7 +364,7 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
     // At the end of the text the pass polls until Stop: wait for the next event instead of
     // spinning, so that a waiting pass costs no processor time.
     QCoreApplication::processEvents(atEndOfText ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
-    if (std::exchange(readDeferred_, false) && !closing_) btnReadClick();
+    RunPendingClicks();
     if (closing_) throw PassAborted();
 }
 

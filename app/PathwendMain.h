@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
@@ -99,6 +100,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void SpVoice1Waiting();
     // Runs a handler, showing an error it raises in the error box.
     void Guarded(const std::function<void()>& handler);
+    // Runs a button's handler now, or at the next pumping point when a sentence is being spoken.
+    void Click(std::function<void()> handler);
+    void RunPendingClicks();
 
     // ReadLoopHost: how a pass running in this window pumps, polls and speaks.
     void ProcessMessages(bool atEndOfText) override;
@@ -108,9 +112,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     PathwendOptions options_;
     std::string settingsPath_;
     ReadingState reading_;
-    bool speaking_ = false;     // inside SpVoice1.Speak
-    bool readDeferred_ = false; // Read was clicked while a sentence was being spoken
-    bool closing_ = false;      // the window has been closed: running passes end
+    bool speaking_ = false;                            // inside SpVoice1.Speak
+    std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
+    bool closing_ = false;                             // the window has been closed: running passes end
 };
 
 } // namespace pathwend

@@ -44,14 +44,27 @@ TEST_F(WindowTest, ReadSpeaksFromTheCaretUntilTheEndOfTheBook) {
     EXPECT_FALSE(window->Reading().FStopReading);
 }
 
-TEST_F(WindowTest, StopDuringASentenceEndsThePass) {
-    Open(Book);
-    engine->whileSpeaking = [&](size_t n) {
-        if (n == 1) window->btnStop->click();
-    };
-    window->btnRead->click();
-    EXPECT_EQ(Heard(engine->spoken), Sentences{"Alpha one"});
-    EXPECT_TRUE(window->Reading().FStopReading);
+// A click while a sentence is spoken is handled at the next pumping point: within the paragraph
+// after the next stop test, so one more sentence is spoken; after its last sentence before the
+// next fetch, so the next paragraph is selected and nothing more is spoken.
+TEST_F(WindowTest, StopDuringASentenceTakesEffectAtTheNextPumpingPoint) {
+    const struct {
+        size_t stopWhileSpeaking;
+        std::string selected;
+    } cases[] = {{1, "Alpha one. Alpha two.\r\n"}, {2, "Beta one.\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopWhileSpeaking);
+        engine->spoken.clear();
+        Open(Book);
+        engine->whileSpeaking = [&](size_t n) {
+            if (n == c.stopWhileSpeaking) window->btnStop->click();
+        };
+        window->btnRead->click();
+        EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two"}));
+        EXPECT_EQ(window->riched->SelText(), c.selected);
+        EXPECT_TRUE(window->Reading().FStopReading);
+        Close();
+    }
 }
 
 TEST_F(WindowTest, ReadDuringAPassRunsANestedPassAtTheNextPumpingPoint) {
