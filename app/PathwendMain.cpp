@@ -361,9 +361,11 @@ void TfPathwendMain::SpVoice1Waiting() {
 }
 
 void TfPathwendMain::ProcessMessages(bool atEndOfText) {
-    // At the end of the text the pass polls until Stop: wait for the next event instead of
-    // spinning, so that a waiting pass costs no processor time.
-    QCoreApplication::processEvents(atEndOfText ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // At the end of the text the pass polls until Stop. What its last poll caused (the caret put
+    // back in place, and so a repaint) has just been handled: now sleep until something else
+    // happens, so that a waiting pass costs no processor time.
+    if (atEndOfText && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     RunPendingClicks();
     if (closing_) throw PassAborted();
 }

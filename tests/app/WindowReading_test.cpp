@@ -89,14 +89,18 @@ TEST_F(WindowTest, AnErrorFromTheVoiceEndsThePassWithTheErrorBox) {
 
 TEST_F(WindowTest, AtTheEndOfTheTextThePassWaitsForEventsUntilStop) {
     Open(Book);
+    Show();
+    window->riched->SetFocus();
     window->riched->SetSelStart(window->riched->TextLength());
-    int blocked = 0; // times the event loop went to sleep waiting for an event
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [&] { ++blocked; });
-    QTimer::singleShot(200, window->btnStop, &QPushButton::click);
+    // Each poll handles the events there are, or sleeps until one comes. A pass that polled
+    // without sleeping would wake the event loop thousands of times before Stop.
+    int wakes = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [&] { ++wakes; });
+    QTimer::singleShot(300, window->btnStop, &QPushButton::click);
     window->btnRead->click();
     EXPECT_TRUE(engine->spoken.empty());
-    EXPECT_GT(blocked, 0) << "the waiting pass kept the processor busy";
+    EXPECT_LT(wakes, 50) << "the waiting pass kept the processor busy";
     EXPECT_TRUE(window->Reading().FStopReading);
 }
 
