@@ -37,6 +37,10 @@ enum class Keyword : uint8_t {
     AlignRight,
     Justify,
     ResetParagraph,
+    SpaceBefore,
+    SpaceAfter,
+    FirstIndent,
+    LeftIndent,
     ResetCharacter,
     Unicode,
     UnicodeSkipCount,
@@ -73,6 +77,7 @@ constexpr std::array kKeywords = std::to_array<KeywordEntry>({
     {"endash", Keyword::Char, '\x96'},
     {"enspace", Keyword::Char, ' '},
     {"f", Keyword::Font},
+    {"fi", Keyword::FirstIndent},
     {"filetbl", Keyword::SkipGroup},
     {"fldinst", Keyword::SkipGroup},
     {"fonttbl", Keyword::FontTable},
@@ -94,6 +99,7 @@ constexpr std::array kKeywords = std::to_array<KeywordEntry>({
     {"info", Keyword::SkipGroup},
     {"keywords", Keyword::SkipGroup},
     {"ldblquote", Keyword::Char, '\x93'},
+    {"li", Keyword::LeftIndent},
     {"line", Keyword::ParagraphEnd},
     {"listoverridetable", Keyword::SkipGroup},
     {"listtable", Keyword::SkipGroup},
@@ -120,6 +126,8 @@ constexpr std::array kKeywords = std::to_array<KeywordEntry>({
     {"row", Keyword::ParagraphEnd},
     {"rquote", Keyword::Char, '\x92'},
     {"rxe", Keyword::SkipGroup},
+    {"sa", Keyword::SpaceAfter},
+    {"sb", Keyword::SpaceBefore},
     {"sect", Keyword::ParagraphEnd},
     {"shp", Keyword::SkipGroup},
     {"shppict", Keyword::SkipGroup},
@@ -186,6 +194,7 @@ struct GroupState {
     bool italic = false;
     bool underline = false;
     Alignment alignment = Alignment::Left;
+    ParagraphSpacing spacing;
     Destination destination = Destination::Body;
 };
 
@@ -369,8 +378,18 @@ class RtfParser {
             return SetColorComponent(8, param);
         case Keyword::Blue:
             return SetColorComponent(0, param);
-        case Keyword::AlignLeft:
         case Keyword::ResetParagraph:
+            SetFormat(state_.spacing, ParagraphSpacing{});
+            return SetFormat(state_.alignment, Alignment::Left);
+        case Keyword::SpaceBefore:
+            return SetFormat(state_.spacing.before, param.value_or(0));
+        case Keyword::SpaceAfter:
+            return SetFormat(state_.spacing.after, param.value_or(0));
+        case Keyword::FirstIndent:
+            return SetFormat(state_.spacing.firstIndent, param.value_or(0));
+        case Keyword::LeftIndent:
+            return SetFormat(state_.spacing.leftIndent, param.value_or(0));
+        case Keyword::AlignLeft:
             return SetFormat(state_.alignment, Alignment::Left);
         case Keyword::AlignCenter:
             return SetFormat(state_.alignment, Alignment::Center);
@@ -460,6 +479,7 @@ class RtfParser {
         RtfParagraph& paragraph = doc_.paragraphs.back();
         if (formatChanged_ || paragraph.runs.empty()) {
             paragraph.alignment = state_.alignment;
+            paragraph.spacing = state_.spacing;
             CharFormat format = CurrentFormat();
             if (paragraph.runs.empty() || !(paragraph.runs.back().format == format))
                 paragraph.runs.push_back(TextRun{{}, std::move(format)});
@@ -471,6 +491,7 @@ class RtfParser {
     void EndParagraph() {
         if (state_.destination != Destination::Body) return;
         doc_.paragraphs.back().alignment = state_.alignment;
+        doc_.paragraphs.back().spacing = state_.spacing;
         doc_.paragraphs.emplace_back();
     }
 

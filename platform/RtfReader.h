@@ -26,9 +26,19 @@ struct TextRun {
     CharFormat format;
 };
 
+// Paragraph spacing and indents are in twips (1/20 point), as RTF gives them.
+struct ParagraphSpacing {
+    int before = 0;      // \sbN
+    int after = 0;       // \saN
+    int firstIndent = 0; // \fiN, relative to the left indent; may be negative
+    int leftIndent = 0;  // \liN
+    bool operator==(const ParagraphSpacing&) const = default;
+};
+
 struct RtfParagraph {
     std::vector<TextRun> runs;
     Alignment alignment = Alignment::Left;
+    ParagraphSpacing spacing;
 };
 
 // A document always holds at least one paragraph. Every paragraph but the last ended

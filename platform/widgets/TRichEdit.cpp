@@ -253,6 +253,12 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
         const RtfParagraph& paragraph = source.paragraphs[i];
         QTextBlockFormat blockFormat;
         blockFormat.setAlignment(ToQt(paragraph.alignment));
+        // Twips to pixels at 96 pixels per inch (15 twips a pixel), within four inches.
+        const auto pixels = [](int twips) { return std::clamp(twips, -4 * 1440, 4 * 1440) / 15.0; };
+        blockFormat.setTopMargin(std::max(0.0, pixels(paragraph.spacing.before)));
+        blockFormat.setBottomMargin(std::max(0.0, pixels(paragraph.spacing.after)));
+        blockFormat.setLeftMargin(std::max(0.0, pixels(paragraph.spacing.leftIndent)));
+        blockFormat.setTextIndent(pixels(paragraph.spacing.firstIndent));
         const QTextCharFormat paragraphFormat =
             paragraph.runs.empty() ? lastFormat : ToQt(paragraph.runs.front().format);
         if (i == 0) {

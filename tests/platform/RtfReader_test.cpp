@@ -136,6 +136,15 @@ TEST(RtfReader, ParagraphTakesTheAlignmentInForceAtItsEnd) {
         EXPECT_EQ(doc.paragraphs[i].alignment, expected[i]) << i;
 }
 
+TEST(RtfReader, ParagraphSpacingAndIndentsInTwips) {
+    const RtfDocument doc =
+        ParseRtf(R"({\rtf1\sb480\sa240\fi-360\li720 a\par\pard b\par\sa120{\sa999 c}\par})");
+    ASSERT_EQ(doc.paragraphs.size(), 4u);
+    EXPECT_EQ(doc.paragraphs[0].spacing, (ParagraphSpacing{480, 240, -360, 720}));
+    EXPECT_EQ(doc.paragraphs[1].spacing, ParagraphSpacing{});               // \pard resets
+    EXPECT_EQ(doc.paragraphs[2].spacing, (ParagraphSpacing{0, 120, 0, 0})); // the group's value ended with it
+}
+
 // Nasty input: each must return, with whatever text was read before the damage.
 TEST(RtfReader, DamagedInputReturnsWhatWasRead) {
     const TextCase cases[] = {

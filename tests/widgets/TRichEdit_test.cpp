@@ -34,7 +34,7 @@ RtfDocument LongText() {
         std::string text;
         for (int word = 0; word < 12 + i % 5; ++word)
             text += "word" + std::to_string(word) + " ";
-        document.paragraphs.push_back({{{text, {}}}, Alignment::Left});
+        document.paragraphs.push_back({{{text, {}}}, Alignment::Left, {}});
         if (i % 3 == 0) document.paragraphs.emplace_back();
     }
     return document;
