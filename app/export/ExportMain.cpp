@@ -1,8 +1,11 @@
 // pathwend-export: the reading pipeline without the window.
+#include <csignal>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "app/export/AudioExport.h"
 #include "app/export/ExportOptions.h"
 #include "app/export/Transcript.h"
 
@@ -20,6 +23,8 @@ std::string ErrorText(std::string message) {
 int main(int argc, char** argv) {
     using pathwend::ExportOptions;
     std::ios::sync_with_stdio(false);
+    // A file size limit then makes a write fail with a message instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     ExportOptions options;
     try {
@@ -37,9 +42,15 @@ int main(int argc, char** argv) {
         case ExportOptions::Mode::Transcript:
             pathwend::WriteTranscript(options, std::cout);
             break;
+        case ExportOptions::Mode::Audio:
+            pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
         case ExportOptions::Mode::None:
             break;
         }
+    } catch (const pathwend::ExportInterrupted& interrupted) {
+        std::cerr << ErrorText(interrupted.what()) << std::endl;
+        pathwend::DieOfSignal(interrupted.Signal());
     } catch (const std::exception& error) {
         std::cerr << ErrorText(error.what()) << '\n';
         return 1;

@@ -3,46 +3,78 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "app/export/AudioFile.h"
 
 namespace pathwend {
 
 namespace {
 
+using Mode = ExportOptions::Mode;
+
 struct OptionSpec {
     std::string_view name;
     std::string_view valueName; // empty: the option takes no value
-    std::string_view help;
+    Mode onlyFor;               // the mode the option shapes; None: a mode of its own
+    std::string help;
     std::function<void(ExportOptions&, const std::string&)> apply;
 };
 
-void SetMode(ExportOptions& options, ExportOptions::Mode mode) {
-    if (options.mode != ExportOptions::Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript and --help may be given");
+void SetMode(ExportOptions& options, Mode mode) {
+    if (options.mode != Mode::None && options.mode != mode)
+        throw UsageError("only one of --transcript, --audio and --help may be given");
     options.mode = mode;
 }
 
-int32_t ParsePosition(const std::string& value) {
-    int32_t position = 0;
+// A whole decimal number from low to high; what names the value in the message.
+int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const std::string& what) {
+    int32_t number = 0;
     const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, position);
-    if (value.empty() || error != std::errc() || stop != end || position < 0)
-        throw UsageError("--from needs a position from 0 to 2147483647, not '" + value + "'");
-    return position;
+    const auto [stop, error] = std::from_chars(value.data(), end, number);
+    if (value.empty() || error != std::errc() || stop != end || number < low || number > high)
+        throw UsageError(what + " from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                         value + "'");
+    return number;
 }
 
+// More workers than this only cost memory: each speaks one chapter at a time.
+constexpr int32_t MaxJobs = 256;
+
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 4> Options{{
-    {"--transcript", "", "print every text the read pass would speak, one per line",
-     [](ExportOptions& o, const std::string&) { SetMode(o, ExportOptions::Mode::Transcript); }},
-    {"--from", "N", "start reading at position N of the view's text (default 0)",
-     [](ExportOptions& o, const std::string& value) { o.from = ParsePosition(value); }},
-    {"--chapters", "", "start each line with the current chapter number and a tab",
+const std::array<OptionSpec, 8> Options{{
+    {"--transcript", "", Mode::None, "print every text the read pass would speak, one per line",
+     [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
+    {"--from", "N", Mode::Transcript, "start reading at position N of the view's text (default 0)",
+     [](ExportOptions& o, const std::string& value) {
+         o.from = ParseNumber(value, 0, INT32_MAX, "--from needs a position");
+     }},
+    {"--chapters", "", Mode::Transcript, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
-    {"--help", "", "print this help",
-     [](ExportOptions& o, const std::string&) { SetMode(o, ExportOptions::Mode::Help); }},
+    {"--audio", "DIR", Mode::None, "speak the book into DIR, one audio file per chapter",
+     [](ExportOptions& o, const std::string& value) {
+         SetMode(o, Mode::Audio);
+         if (value.empty()) throw UsageError("--audio needs a folder");
+         o.audioDir = value;
+     }},
+    {"--format", "FMT", Mode::Audio, "audio format: " + AudioFormatNames() + " (default ogg)",
+     [](ExportOptions& o, const std::string& value) {
+         if (!AudioFormatByName(value))
+             throw UsageError("unknown format '" + value + "' (known: " + AudioFormatNames() + ")");
+         o.format = value;
+     }},
+    {"--jobs", "N", Mode::Audio, "chapters spoken at a time, one process each (default: one per core)",
+     [](ExportOptions& o, const std::string& value) {
+         o.jobs = ParseNumber(value, 1, MaxJobs, "--jobs needs a number");
+     }},
+    {"--force", "", Mode::Audio, "replace chapter files that already exist in DIR",
+     [](ExportOptions& o, const std::string&) { o.force = true; }},
+    {"--help", "", Mode::None, "print this help",
+     [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
 }};
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -56,6 +88,7 @@ const OptionSpec* FindOption(std::string_view name) {
 ExportOptions ParseExportOptions(std::span<const std::string> args) {
     ExportOptions options;
     std::optional<std::string> file;
+    std::vector<const OptionSpec*> given;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -83,18 +116,24 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
             throw UsageError(name + " needs a value");
         }
         spec->apply(options, value);
+        given.push_back(spec);
     }
-    if (options.mode == ExportOptions::Mode::None) throw UsageError("no mode given");
+    if (options.mode == Mode::None) throw UsageError("no mode given");
+    for (const OptionSpec* spec : given)
+        if (spec->onlyFor != Mode::None && spec->onlyFor != options.mode)
+            throw UsageError(std::string(spec->name) + " goes only with " +
+                             (spec->onlyFor == Mode::Audio ? "--audio" : "--transcript"));
     if (file) {
-        if (options.mode != ExportOptions::Mode::Transcript)
-            throw UsageError("unexpected argument '" + *file + "'");
+        if (options.mode == Mode::Help) throw UsageError("unexpected argument '" + *file + "'");
         options.bookFile = *file;
     }
     return options;
 }
 
 std::string UsageLine() {
-    return "usage: pathwend-export --transcript [FILE] [--from N] [--chapters] | --help";
+    return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
+           "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [FILE]\n"
+           "       pathwend-export --help";
 }
 
 std::string HelpText() {
@@ -104,7 +143,7 @@ std::string HelpText() {
         std::string left = std::string(spec.name);
         if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
-        text += "  " + left + std::string(spec.help) + "\n";
+        text += "  " + left + spec.help + "\n";
     }
     return text;
 }

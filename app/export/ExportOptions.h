@@ -10,11 +10,17 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Transcript };
+    enum class Mode { None, Help, Transcript, Audio };
     Mode mode = Mode::None;
     std::string bookFile = BookFileName; // the book to load, by default from the working directory
+    // --transcript
     int32_t from = 0;      // --from N: the caret's position in the view's text when the pass starts
     bool chapters = false; // --chapters: each line starts with the chapter number and a tab
+    // --audio DIR
+    std::string audioDir;       // where the chapter files go; created when missing
+    std::string format = "ogg"; // --format: a name AudioFormatByName knows
+    int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
+    bool force = false;         // --force: replace chapter files that already exist
 };
 
 // Bad usage: what is wrong, for one line on stderr before the usage line.
@@ -25,8 +31,8 @@ class UsageError : public std::runtime_error {
 
 // Parses the arguments after the program name. Options may come in any order; "--name=value"
 // and "--name value" are the same; "--" ends the options. Throws UsageError when no mode or
-// more than one is given, an option is unknown or lacks its value, a value is malformed, or
-// an argument is left over.
+// more than one is given, an option is unknown, lacks its value or belongs to another mode, a
+// value is malformed (an unknown --format among them), or an argument is left over.
 ExportOptions ParseExportOptions(std::span<const std::string> args);
 
 // The one-line synopsis, and the full text that --help prints.

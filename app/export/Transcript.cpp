@@ -11,35 +11,37 @@ namespace pathwend {
 
 namespace {
 
-// A host with no events to process that prints instead of speaking and ends the pass where
-// the window would start waiting for a click or Stop.
-class TranscriptHost : public ReadLoopHost {
+// A host with no events to process that hands each text on instead of speaking it and ends the
+// pass where the window would start waiting for a click or Stop.
+class CollectingHost : public ReadLoopHost {
   public:
-    TranscriptHost(std::ostream& out, const ReadingState& state, bool chapters)
-        : out_(out), state_(state), chapters_(chapters) {}
+    CollectingHost(const ReadingState& state, const SpokenTextSink& sink) : state_(state), sink_(sink) {}
 
     void ProcessMessages(bool /*atEndOfText*/) override {}
     bool KeepPollingAtEndOfText() override { return false; }
-    void Speak(const std::string& sapiXml) override {
-        if (chapters_) out_ << state_.FLastChapter << '\t';
-        out_ << Cp1252ToUtf8(sapiXml) << '\n';
-        if (!out_) throw std::runtime_error("Cannot write the transcript");
-    }
+    void Speak(const std::string& sapiXml) override { sink_(sapiXml, state_.FLastChapter); }
 
   private:
-    std::ostream& out_;
     const ReadingState& state_;
-    bool chapters_;
+    const SpokenTextSink& sink_;
 };
 
 } // namespace
 
-void WriteTranscript(const ExportOptions& options, std::ostream& out) {
-    MemoryRichText view(LoadDocument(ReadFileBytes(options.bookFile, options.bookFile)).PlainText());
-    view.SetSelStart(options.from);
+void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTextSink& sink) {
+    MemoryRichText view(LoadDocument(ReadFileBytes(bookFile, bookFile)).PlainText());
+    view.SetSelStart(from);
     ReadingState state;
-    TranscriptHost host(out, state, options.chapters);
+    CollectingHost host(state, sink);
     RunReadPass(view, state, host);
+}
+
+void WriteTranscript(const ExportOptions& options, std::ostream& out) {
+    ForEachSpokenText(options.bookFile, options.from, [&](const std::string& sapiXml, int32_t chapter) {
+        if (options.chapters) out << chapter << '\t';
+        out << Cp1252ToUtf8(sapiXml) << '\n';
+        if (!out) throw std::runtime_error("Cannot write the transcript");
+    });
     if (!out.flush()) throw std::runtime_error("Cannot write the transcript");
 }
 

@@ -1,16 +1,27 @@
 #pragma once
-// The transcript mode of pathwend-export: the texts one read pass would hand to the voice.
+// The read pass without the window: the texts one pass would hand to the voice.
+#include <cstdint>
+#include <functional>
 #include <ostream>
+#include <string>
 
 #include "app/export/ExportOptions.h"
 
 namespace pathwend {
 
-// Loads options.bookFile as the window loads the book, runs one read pass from options.from
-// that stops at the end of the text instead of waiting, and writes every text the pass speaks
-// to out as one UTF-8 line (after "<chapter>\t" with options.chapters). Throws
-// std::runtime_error with the window's message when the book cannot be loaded, and when out
-// cannot be written.
+// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252) and the
+// chapter number the pass holds once that text's rules ran.
+using SpokenTextSink = std::function<void(const std::string& sapiXml, int32_t chapter)>;
+
+// Loads bookFile as the window loads the book, runs one read pass from position from that stops
+// at the end of the text instead of waiting, and hands every text the pass speaks to sink, in
+// order. Throws std::runtime_error with the window's message when the book cannot be loaded;
+// an exception from sink ends the pass and propagates.
+void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTextSink& sink);
+
+// The transcript mode: every text of ForEachSpokenText(options.bookFile, options.from) as one
+// UTF-8 line (after "<chapter>\t" with options.chapters). Throws std::runtime_error as
+// ForEachSpokenText does, and when out cannot be written.
 void WriteTranscript(const ExportOptions& options, std::ostream& out);
 
 } // namespace pathwend

@@ -1,0 +1,275 @@
+#include "app/export/AudioExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <poll.h>
+#include <sched.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/export/AudioFile.h"
+#include "app/export/BookChapters.h"
+#include "app/export/ChapterWorker.h"
+#include "app/export/ExportProgress.h"
+
+namespace pathwend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view Album = "Pathwend";
+constexpr std::string_view Artist = "Tolliver";
+
+// While it lives, the stop signals are held back from their default action and arrive on Fd().
+class StopSignals {
+  public:
+    StopSignals() {
+        sigemptyset(&set_);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set_, signal);
+        sigprocmask(SIG_BLOCK, &set_, &previous_);
+        fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fd_ < 0) {
+            sigprocmask(SIG_SETMASK, &previous_, nullptr);
+            throw std::runtime_error(std::string("Cannot watch for Ctrl+C: ") + std::strerror(errno));
+        }
+    }
+    // A signal that came in meanwhile is delivered here and ends the process: no file is
+    // unfinished any more.
+    ~StopSignals() {
+        ::close(fd_);
+        sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int Fd() const { return fd_; }
+    // The signal that came in, or 0.
+    int Take() const {
+        signalfd_siginfo info{};
+        return ::read(fd_, &info, sizeof info) == sizeof info ? static_cast<int>(info.ssi_signo) : 0;
+    }
+
+  private:
+    sigset_t set_{}, previous_{};
+    int fd_ = -1;
+};
+
+struct ChapterFile {
+    const BookChapter* chapter;
+    std::string name;    // "01 Chapter One.ogg"
+    fs::path path, part; // in the folder: the final name and the hidden one written first
+};
+
+int CoreCount() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+void PrepareFolder(const fs::path& dir) {
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw std::runtime_error(dir.string() + " is not a folder");
+    fs::create_directories(dir, error);
+    if (error) throw std::runtime_error("Cannot create the folder " + dir.string() + ": " + error.message());
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        throw std::runtime_error("Cannot write to the folder " + dir.string() + ": " + std::strerror(errno));
+}
+
+std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const fs::path& dir,
+                                   std::string_view extension) {
+    const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
+    std::vector<ChapterFile> files;
+    for (const BookChapter& chapter : chapters) {
+        const std::string name = ChapterFileName(chapter, digits, extension);
+        files.push_back({&chapter, name, dir / name, dir / ("." + name + ".part")});
+    }
+    return files;
+}
+
+void RefuseExisting(const std::vector<ChapterFile>& files) {
+    std::vector<const ChapterFile*> existing;
+    for (const ChapterFile& file : files) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(file.path, error))) existing.push_back(&file);
+    }
+    if (existing.empty()) return;
+    std::string message = existing.front()->path.string() + " already exists";
+    if (existing.size() > 1)
+        message += " (and " + std::to_string(existing.size() - 1) + " more of the files)";
+    throw std::runtime_error(message + "; add --force to replace them");
+}
+
+// Gives the finished file its final name; without force never replaces a file that appeared meanwhile.
+void Publish(const ChapterFile& file, bool force) {
+    int result =
+        force ? std::rename(file.part.c_str(), file.path.c_str())
+              : ::renameat2(AT_FDCWD, file.part.c_str(), AT_FDCWD, file.path.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && !force && (errno == EINVAL || errno == ENOSYS)) { // a file system without NOREPLACE
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(file.path, error)))
+            errno = EEXIST;
+        else
+            result = std::rename(file.part.c_str(), file.path.c_str());
+    }
+    if (result != 0)
+        throw std::runtime_error("Cannot name " + file.path.string() + ": " + std::strerror(errno));
+}
+
+std::string WorkerEnd(const ChapterWorker& worker, int status) {
+    const std::string error = worker.Error();
+    if (!error.empty()) return error;
+    if (WIFSIGNALED(status))
+        return "Speaking " + worker.Job().displayName + " was stopped by signal " +
+               std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "Speaking " + worker.Job().displayName + " ended early";
+}
+
+// Runs the files' workers, at most jobs at a time, longest chapter first.
+class ExportRun {
+  public:
+    ExportRun(std::vector<ChapterFile> files, const AudioFormat& format, const ExportOptions& options,
+              ExportProgress& progress)
+        : files_(std::move(files)), format_(format), options_(options), progress_(progress) {}
+
+    void Run(int jobs, bool terminal) {
+        std::vector<size_t> order(files_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return files_[a].chapter->spokenLength > files_[b].chapter->spokenLength;
+        });
+        size_t next = 0;
+        while (next < order.size() || !running_.empty()) {
+            while (next < order.size() && running_.size() < static_cast<size_t>(jobs))
+                Start(files_[order[next++]]);
+            Wait(terminal ? 200 : -1);
+            progress_.Tick();
+        }
+    }
+
+    // Stops every worker and removes the files they had begun.
+    void Abandon() {
+        for (Running& running : running_) {
+            running.worker->Kill();
+            std::error_code ignored;
+            fs::remove(running.file->part, ignored);
+        }
+        running_.clear();
+    }
+
+  private:
+    void Start(const ChapterFile& file) {
+        ChapterJob job;
+        job.chapter = file.chapter;
+        job.format = &format_;
+        job.tags = {file.chapter->title, std::string(Album), std::string(Artist), file.chapter->track};
+        job.partPath = file.part.string();
+        job.displayName = file.path.string();
+        std::vector<int> parentFds{signals_.Fd()};
+        for (const Running& running : running_)
+            parentFds.push_back(running.worker->ReportFd());
+        running_.push_back({std::make_unique<ChapterWorker>(job, parentFds), &file});
+    }
+
+    void Wait(int timeoutMs) {
+        std::vector<pollfd> fds{{signals_.Fd(), POLLIN, 0}};
+        for (const Running& running : running_)
+            fds.push_back({running.worker->ReportFd(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("Cannot watch the workers: ") + std::strerror(errno));
+        if (const int signal = signals_.Take()) throw Interrupt(signal);
+        for (size_t i = 0; i < running_.size();) {
+            ChapterWorker& worker = *running_[i].worker;
+            const ChapterFile& file = *running_[i].file;
+            const size_t before = running_[i].spoken;
+            const size_t now = before + worker.ReadReports();
+            for (size_t t = before; t < now && t < file.chapter->texts.size(); ++t)
+                progress_.TextDone(SpokenLength(file.chapter->texts[t]));
+            running_[i].spoken = now;
+            if (!worker.Ended()) {
+                ++i;
+                continue;
+            }
+            const int status = worker.Wait();
+            if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
+                throw std::runtime_error(WorkerEnd(worker, status));
+            Publish(file, options_.force);
+            running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+            ++finished_;
+            progress_.ChapterDone(file.name);
+        }
+    }
+
+    static bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
+
+    ExportInterrupted Interrupt(int signal) const {
+        return ExportInterrupted("Interrupted: " + std::to_string(finished_) + " of " +
+                                     std::to_string(files_.size()) +
+                                     " chapter files were finished; no unfinished file was left",
+                                 signal);
+    }
+
+    std::vector<ChapterFile> files_;
+    const AudioFormat& format_;
+    const ExportOptions& options_;
+    ExportProgress& progress_;
+    StopSignals signals_;
+    struct Running {
+        std::unique_ptr<ChapterWorker> worker;
+        const ChapterFile* file;
+        size_t spoken = 0; // texts the worker has reported
+    };
+    std::vector<Running> running_;
+    size_t finished_ = 0;
+};
+
+} // namespace
+
+void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
+    const AudioFormat* format = AudioFormatByName(options.format);
+    if (!format) throw std::runtime_error("Unknown audio format " + options.format);
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+    const fs::path dir = options.audioDir;
+    PrepareFolder(dir);
+    std::vector<ChapterFile> files = PlanFiles(chapters, dir, format->extension);
+    if (!options.force) RefuseExisting(files);
+
+    size_t length = 0;
+    for (const BookChapter& chapter : chapters)
+        length += chapter.spokenLength;
+    ExportProgress progress(progressOut, terminal, files.size(), length);
+    ExportRun run(std::move(files), *format, options, progress);
+    try {
+        run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
+    } catch (...) {
+        run.Abandon();
+        progress.Close();
+        throw;
+    }
+    progress.Close();
+}
+
+void DieOfSignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    ::_exit(128 + signal);
+}
+
+} // namespace pathwend

@@ -1,0 +1,36 @@
+#pragma once
+// The audio mode of pathwend-export: the book spoken into one audio file per chapter.
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "app/export/ExportOptions.h"
+
+namespace pathwend {
+
+// The export stopped on SIGINT, SIGTERM or SIGHUP; what() says how far it got. The caller
+// reports it, then ends with DieOfSignal(Signal()).
+class ExportInterrupted : public std::runtime_error {
+  public:
+    ExportInterrupted(const std::string& message, int signal)
+        : std::runtime_error(message), signal_(signal) {}
+    int Signal() const { return signal_; }
+
+  private:
+    int signal_;
+};
+
+// Speaks options.bookFile into options.audioDir, one file per chapter ("00 Preface.ogg",
+// "01 Chapter One.ogg", ...), with --jobs worker processes at a time, the longest chapters
+// first, and reports progress on progress (a redrawn line when terminal is true, else a line
+// per finished chapter). Every file is written under a hidden ".NAME.part" and renamed once
+// complete; on any failure or interruption the workers are stopped and the unfinished files
+// removed, so only complete files carry a final name. Before any work it creates the folder
+// when missing and refuses, unless options.force, when any of the files already exists.
+// Throws std::runtime_error with a message for the user on failure, ExportInterrupted on a signal.
+void ExportAudio(const ExportOptions& options, std::ostream& progress, bool terminal);
+
+// Ends the process by signal as its default action would, so that a shell sees the interruption.
+[[noreturn]] void DieOfSignal(int signal);
+
+} // namespace pathwend

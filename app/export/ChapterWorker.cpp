@@ -1,0 +1,138 @@
+#include "app/export/ChapterWorker.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Codepage1252.h"
+#include "speech/EspeakSynth.h"
+
+namespace pathwend {
+
+namespace {
+
+// The report pipe: one TextDone byte per spoken text; on failure ErrorMark and the message,
+// up to the end of the pipe.
+constexpr char TextDone = 'T';
+constexpr char ErrorMark = 'E';
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return; // the parent is gone: nobody to tell
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+// The worker's whole life, after the fork.
+[[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
+    int status = 0;
+    try {
+        AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
+        for (const std::string& text : job.chapter->texts) {
+            SynthesizeToSamples(Cp1252ToUtf16(text), [&](std::span<const int16_t> samples) {
+                file.Write(samples);
+                return true;
+            });
+            WriteAll(reportFd, std::string_view(&TextDone, 1));
+        }
+        file.Finish();
+    } catch (const std::exception& error) {
+        WriteAll(reportFd, ErrorMark + std::string(error.what()));
+        status = 1;
+    }
+    ::_exit(status); // no exit handlers: they belong to the parent's copy of the program
+}
+
+void ResetSignalsForWorker(pid_t parent) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1); // the parent died before the line above
+}
+
+} // namespace
+
+ChapterWorker::ChapterWorker(const ChapterJob& job, std::span<const int> closeInWorker) : job_(job) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("Cannot start a worker: ") + std::strerror(errno));
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("Cannot start a worker: ") + std::strerror(error));
+    }
+    if (pid_ == 0) {
+        ResetSignalsForWorker(parent);
+        ::close(fds[0]);
+        for (int fd : closeInWorker)
+            ::close(fd);
+        RunWorker(job_, fds[1]);
+    }
+    ::close(fds[1]);
+    reportFd_ = fds[0];
+    ::fcntl(reportFd_, F_SETFL, O_NONBLOCK);
+}
+
+ChapterWorker::~ChapterWorker() {
+    if (pid_ > 0) Kill();
+    if (reportFd_ >= 0) ::close(reportFd_);
+}
+
+size_t ChapterWorker::ReadReports() {
+    size_t texts = 0;
+    char buffer[512];
+    for (;;) {
+        const ssize_t count = ::read(reportFd_, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) break; // EAGAIN: nothing more for now
+        if (count == 0) {
+            ended_ = true;
+            break;
+        }
+        for (ssize_t i = 0; i < count; ++i) {
+            if (errorStarted_)
+                error_ += buffer[i];
+            else if (buffer[i] == ErrorMark)
+                errorStarted_ = true;
+            else if (buffer[i] == TextDone)
+                ++texts;
+        }
+    }
+    return texts;
+}
+
+std::string ChapterWorker::Error() const {
+    if (errorStarted_ && error_.empty()) return "Cannot write " + job_.displayName;
+    return error_;
+}
+
+int ChapterWorker::Wait() {
+    int status = 0;
+    if (pid_ <= 0) return status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+}
+
+void ChapterWorker::Kill() {
+    if (pid_ <= 0) return; // reaped already: the number may belong to another process now
+    ::kill(pid_, SIGTERM);
+    Wait();
+}
+
+} // namespace pathwend

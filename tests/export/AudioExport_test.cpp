@@ -1,0 +1,269 @@
+// pathwend-export --audio, run as a user runs it: a short book of three chapters spoken into
+// files, read back through libsndfile.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "reading/PathwendUtils.h"
+
+namespace pathwend {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Tool = fs::path(PATHWEND_BINARY_DIR) / "pathwend-export";
+// Front matter, a middle-sized chapter, a short one and a long one ending at the end-of-book marker.
+const fs::path Book = fs::path(PATHWEND_SOURCE_DIR) / "tests/export/fixtures/three-chapters.rtf";
+const std::vector<std::string> BookFiles{"00 Preface.wav", "01 Chapter One.wav", "02 Chapter Two.wav",
+                                         "03 Chapter Three.wav"};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ToolRun {
+    int status; // as waitpid gives it
+    std::string out, err;
+    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+struct AudioFile {
+    int rate = 0;
+    std::vector<int16_t> samples; // all of them, read to the end
+    std::map<int, std::string> tags;
+    double Seconds() const { return rate ? double(samples.size()) / rate : 0; }
+    double Rms() const {
+        double sum = 0;
+        for (int16_t s : samples)
+            sum += double(s) * s;
+        return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+    }
+};
+
+// Reads a whole file; fails the test when it cannot be opened or ends before its header says.
+AudioFile ReadAudio(const fs::path& path) {
+    AudioFile audio;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (!file) return audio;
+    audio.rate = info.samplerate;
+    for (int kind : {SF_STR_TITLE, SF_STR_ALBUM, SF_STR_ARTIST, SF_STR_TRACKNUMBER})
+        if (const char* text = sf_get_string(file, kind)) audio.tags[kind] = text;
+    int16_t buffer[4096];
+    for (sf_count_t count; (count = sf_read_short(file, buffer, std::size(buffer))) > 0;)
+        audio.samples.insert(audio.samples.end(), buffer, buffer + count);
+    EXPECT_EQ(static_cast<sf_count_t>(audio.samples.size()), info.frames) << path;
+    sf_close(file);
+    return audio;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (fs::exists(dir))
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AudioExport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch_ =
+            fs::temp_directory_path() /
+            ("audio-export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    // Starts the tool in a process group of its own, stdout and stderr to files in the scratch
+    // folder, with a file size limit in bytes when fileLimit is not zero.
+    pid_t Start(const std::vector<std::string>& args, rlim_t fileLimit = 0) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            ::dup2(::open((scratch_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                   STDOUT_FILENO);
+            ::dup2(::open((scratch_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                   STDERR_FILENO);
+            if (fileLimit) {
+                const rlimit limit{fileLimit, fileLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(Tool.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    ToolRun Finish(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {status, Slurp(scratch_ / "stdout.txt"), Slurp(scratch_ / "stderr.txt")};
+    }
+    ToolRun Run(const std::vector<std::string>& args, rlim_t fileLimit = 0) {
+        return Finish(Start(args, fileLimit));
+    }
+    std::string Dir(const std::string& name) const { return (scratch_ / name).string(); }
+
+    fs::path scratch_;
+};
+
+TEST_F(AudioExport, SpeaksEachChapterIntoAFileOfItsOwn) {
+    const ToolRun run = Run({"--audio", Dir("book"), "--format", "wav", "--jobs", "2", Book.string()});
+    ASSERT_EQ(run.ExitCode(), 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FilesIn(Dir("book")), BookFiles);
+    // Not a terminal: one line per finished chapter, each naming its file.
+    std::istringstream lines(run.err);
+    std::vector<std::string> reported;
+    for (std::string line; std::getline(lines, line);)
+        reported.push_back(line.substr(0, line.find(".wav") + 4));
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, BookFiles) << run.err;
+
+    const ToolRun transcript = Run({"--transcript", "--chapters", Book.string()});
+    std::vector<size_t> lengths;
+    std::string lastChapter;
+    std::istringstream texts(transcript.out);
+    for (std::string line; std::getline(texts, line);) {
+        const size_t tab = line.find('\t');
+        if (lengths.empty() || line.substr(0, tab) != lastChapter) lengths.push_back(0);
+        lengths.back() += StripTags(line.substr(tab + 1)).size();
+        lastChapter = line.substr(0, tab);
+    }
+    ASSERT_EQ(lengths.size(), BookFiles.size());
+
+    std::vector<std::pair<size_t, double>> lengthAndSeconds;
+    for (size_t track = 0; track < BookFiles.size(); ++track) {
+        const AudioFile audio = ReadAudio(fs::path(Dir("book")) / BookFiles[track]);
+        const std::string title = BookFiles[track].substr(3, BookFiles[track].size() - 3 - 4);
+        EXPECT_EQ(audio.tags, (std::map<int, std::string>{{SF_STR_TITLE, title},
+                                                          {SF_STR_ALBUM, "Pathwend"},
+                                                          {SF_STR_ARTIST, "Tolliver"},
+                                                          {SF_STR_TRACKNUMBER, std::to_string(track)}}));
+        EXPECT_GT(audio.Seconds(), 0.5) << BookFiles[track];
+        EXPECT_GT(audio.Rms(), 500) << BookFiles[track] << ": no speech";
+        lengthAndSeconds.emplace_back(lengths[track], audio.Seconds());
+    }
+    // Longer text, longer audio; the fixture's chapters are not in order of length.
+    std::sort(lengthAndSeconds.begin(), lengthAndSeconds.end());
+    for (size_t i = 1; i < lengthAndSeconds.size(); ++i)
+        EXPECT_LT(lengthAndSeconds[i - 1].second, lengthAndSeconds[i].second) << i;
+
+    // One worker at a time gives the very same files.
+    ASSERT_EQ(Run({"--audio", Dir("one"), "--format=wav", "--jobs=1", Book.string()}).ExitCode(), 0);
+    for (const std::string& name : BookFiles)
+        EXPECT_TRUE(Slurp(fs::path(Dir("one")) / name) == Slurp(fs::path(Dir("book")) / name)) << name;
+}
+
+TEST_F(AudioExport, RefusesToReplaceFilesUnlessForced) {
+    ASSERT_EQ(Run({"--audio", Dir("book"), "--format", "wav", Book.string()}).ExitCode(), 0);
+    const fs::path kept = fs::path(Dir("book")) / "02 Chapter Two.wav";
+    const std::string spoken = Slurp(kept);
+    std::ofstream(kept, std::ios::trunc) << "mine";
+
+    const ToolRun refused = Run({"--audio", Dir("book"), "--format", "wav", Book.string()});
+    EXPECT_EQ(refused.ExitCode(), 1);
+    EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(Slurp(kept), "mine");
+    EXPECT_EQ(FilesIn(Dir("book")), BookFiles); // no temporary file either: nothing was started
+
+    EXPECT_EQ(Run({"--audio", Dir("book"), "--format", "wav", "--force", Book.string()}).ExitCode(), 0);
+    EXPECT_TRUE(Slurp(kept) == spoken);
+}
+
+// A book whose first chapter takes seconds to speak and whose other two take a moment.
+void WriteLongBook(const fs::path& path) {
+    std::ofstream rtf(path);
+    rtf << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\n\\pard CHAPTER I.\\par\n";
+    for (int i = 0; i < 300; ++i)
+        rtf << "The river ran on past the landing, and the boat went with it for another mile. \\par\n";
+    rtf << "CHAPTER II.\\par\nA short one.\\par\nCHAPTER III.\\par\nAnother short one.\\par\n}\n";
+}
+
+TEST_F(AudioExport, InterruptedExportLeavesOnlyCompleteFiles) {
+    const fs::path book = scratch_ / "long.rtf";
+    WriteLongBook(book);
+    const fs::path dir = Dir("book");
+    const pid_t tool = Start({"--audio", dir.string(), "--format", "ogg", "--jobs", "2", book.string()});
+    // The short chapters are done long before the long one: interrupt once one of them is.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir / "02 Chapter Two.ogg") && !fs::exists(dir / "03 Chapter Three.ogg") &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(tool, SIGINT); // the tool alone, not its workers: it must stop them itself
+    const ToolRun run = Finish(tool);
+
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT) << run.status << run.err;
+    EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+    EXPECT_EQ(::kill(-tool, 0), -1) << "a worker outlived the tool";
+    const std::vector<std::string> left = FilesIn(dir);
+    EXPECT_FALSE(left.empty());
+    EXPECT_EQ(std::count(left.begin(), left.end(), "01 Chapter One.ogg"), 0) << "not interrupted";
+    for (const std::string& name : left) {
+        EXPECT_FALSE(name.ends_with(".part")) << name;
+        EXPECT_GT(ReadAudio(dir / name).Seconds(), 0.5) << name;
+    }
+}
+
+TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
+    std::ofstream(scratch_ / "plain-file") << "not a folder";
+    const std::string book = Book.string();
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+        rlim_t fileLimit = 0;
+    } cases[] = {
+        {{"--audio", Dir("out"), "--format", "aiff", book}, 2, "unknown format 'aiff'"},
+        {{"--audio", Dir("out"), "--jobs", "0", book}, 2, "--jobs needs a number"},
+        {{"--audio", Dir("out"), "--from", "3", book}, 2, "--from goes only with --transcript"},
+        {{"--audio", Dir("out"), Dir("no-such-book.rtf")}, 1, "Cannot open file " + Dir("no-such-book.rtf")},
+        {{"--audio", Dir("plain-file"), book}, 1, Dir("plain-file") + " is not a folder"},
+        {{"--audio", Dir("plain-file") + "/out", book}, 1, "Cannot create the folder " + Dir("plain-file")},
+        // A file size limit fails writes as a full disk does; the longest chapter comes first.
+        {{"--audio", Dir("out"), "--format", "wav", "--jobs", "1", book}, 1, "File too large", 60000},
+        {{"--audio", Dir("out"), "--format", "flac", "--jobs", "1", book}, 1, "File too large", 30000},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.args, c.fileLimit);
+        std::string label;
+        for (const std::string& arg : c.args)
+            label += arg + " ";
+        EXPECT_EQ(run.ExitCode(), c.exitCode) << label << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << label << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FilesIn(Dir("out")), std::vector<std::string>{}) << label;
+        fs::remove_all(Dir("out"));
+    }
+    const std::string help = Run({"--help"}).out;
+    for (const char* option :
+         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+} // namespace
+} // namespace pathwend
