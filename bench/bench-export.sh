@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The audio export of the whole shipped book to wav (one file per chapter, one worker process
+# per core) against the espeak-ng program speaking the same text into one wav file in one
+# process with the same voice: wall time, the ratio of the two, peak memory of the largest
+# process, and the real-time factor (seconds of audio per second of wall time).
+# Usage: bench/bench-export.sh <builddir>
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+tool="$build/pathwend-export"
+book="$root/resources/Pathwend.rtf"
+[ -x "$tool" ] || { echo "missing $tool: build pathwend-export first" >&2; exit 1; }
+[ -f "$book" ] || { echo "missing $book" >&2; exit 1; }
+for program in espeak-ng soxi /usr/bin/time; do
+  command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
+done
+# The voice that stands in for the book's SAPI voice, as speech/SapiMarkup.cpp maps it.
+voice=en-us
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Runs a command under /usr/bin/time -v; prints "wall-seconds cpu-seconds peak-KB". CPU time and
+# the peak count the processes the command waited for too; the peak is that of the largest one.
+measure() {
+  if ! /usr/bin/time -v "$@" >"$tmp/out" 2>"$tmp/time"; then
+    echo "failed: $*" >&2
+    tail -5 "$tmp/time" >&2
+    return 1
+  fi
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
+    /User time|System time/ { cpu += $2 }
+    /Maximum resident set size/ { rss = $2 }
+    END { printf "%.2f %.2f %d\n", wall, cpu, rss }' "$tmp/time"
+}
+
+# Seconds of audio in the wav files given.
+audio_seconds() {
+  local total=0 f
+  for f in "$@"; do total=$(awk -v a="$total" -v b="$(soxi -D "$f")" 'BEGIN { printf "%.3f", a + b }'); done
+  echo "$total"
+}
+
+# The same texts as plain text: the transcript without its tags, one text per line; -l makes
+# every line end a clause, as every text ends a sentence for the voice.
+"$tool" --transcript "$book" | sed -e 's/<[^>]*>//g' >"$tmp/book.txt"
+words=$(wc -w <"$tmp/book.txt")
+
+cores=$(nproc)
+echo "machine: $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine slows every figure)"
+echo "book: $(wc -l <"$tmp/book.txt") texts, $words words"
+
+read -r espeak_wall espeak_cpu espeak_rss < <(measure espeak-ng -v "$voice" -l 100000 -w "$tmp/espeak.wav" -f "$tmp/book.txt")
+espeak_audio=$(audio_seconds "$tmp/espeak.wav")
+
+report() { # label wall cpu rss audio
+  awk -v label="$1" -v wall="$2" -v cpu="$3" -v rss="$4" -v audio="$5" -v base="$espeak_wall" 'BEGIN {
+    printf "%-27s wall %6.2f s  %4.2fx espeak-ng  CPU %6.2f s  peak %5.1f MB  audio %6.0f s  real-time factor %4.0f\n",
+           label, wall, wall / base, cpu, rss / 1024, audio, (wall > 0 ? audio / wall : 0) }'
+}
+report "espeak-ng -w, 1 process" "$espeak_wall" "$espeak_cpu" "$espeak_rss" "$espeak_audio"
+
+for jobs in 1 "$cores"; do
+  rm -rf "$tmp/audio"
+  read -r wall cpu rss < <(measure "$tool" --audio "$tmp/audio" --format wav --jobs "$jobs" "$book")
+  report "pathwend-export --jobs $jobs" "$wall" "$cpu" "$rss" "$(audio_seconds "$tmp/audio"/*.wav)"
+  echo "  $(ls "$tmp/audio" | wc -l) files, $(du -sh "$tmp/audio" | cut -f1)"
+done
+echo "targets: --jobs $cores at most 0.65x espeak-ng's wall time on 2 cores; peak under 150 MB"
