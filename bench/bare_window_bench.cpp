@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
     view.setGeometry(2, 2, 600, 571);
     view.setReadOnly(true);
     QuitAfterFirstPaint quitAfterFirstPaint;
-    if (qEnvironmentVariableIsSet("PATHWEND_EXIT_AFTER_SHOW")) window.installEventFilter(&quitAfterFirstPaint);
+    if (qEnvironmentVariableIsSet("PATHWEND_EXIT_AFTER_SHOW"))
+        window.installEventFilter(&quitAfterFirstPaint);
     window.show();
     return app.exec();
 }
