@@ -7,7 +7,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation
   pulseaudio pulseaudio-utils sox libsox-fmt-all
   unrtf
 )

@@ -24,7 +24,7 @@ cp "$src/resources/Pathwend.rtf" "$work/"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 eval "$("$src/tests/e2e/pulse-null-sink.sh" start)"
 
 # Record the sink from the start, with a short latency so the first sentence is not held back.
