@@ -26,11 +26,6 @@ class EspeakEngine final : public SpeechEngine {
         std::lock_guard lock(m_);
         if (worker_.joinable()) return;
         sampleRate_ = EspeakSampleRate();
-        try {
-            output_ = openOutput_(sampleRate_);
-        } catch (const std::runtime_error&) {
-            output_.reset(); // no sound yet: every Speak tries again and reports why
-        }
         stopping_ = false;
         worker_ = std::thread([this] { Run(); });
     }
@@ -94,6 +89,13 @@ class EspeakEngine final : public SpeechEngine {
     };
 
     void Run() {
+        // Connecting to the sound server takes a while: the worker does it while the window
+        // starts. Without sound, every Speak tries again and reports why.
+        try {
+            output_ = openOutput_(sampleRate_);
+        } catch (const std::runtime_error&) {
+            output_.reset();
+        }
         for (;;) {
             std::shared_ptr<Job> job;
             {
