@@ -78,8 +78,8 @@ const std::array<OptionSpec, 8> Options{{
 }};
 
 const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : Options)
-        if (spec.name == name) return &spec;
+    for (const OptionSpec& entry : Options)
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
@@ -103,10 +103,10 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) throw UsageError("unknown option '" + name + "'");
+        const OptionSpec* entry = FindOption(name);
+        if (!entry) throw UsageError("unknown option '" + name + "'");
         std::string value;
-        if (spec->valueName.empty()) {
+        if (entry->valueName.empty()) {
             if (equals != std::string::npos) throw UsageError(name + " takes no value");
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
@@ -115,14 +115,14 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         } else {
             throw UsageError(name + " needs a value");
         }
-        spec->apply(options, value);
-        given.push_back(spec);
+        entry->apply(options, value);
+        given.push_back(entry);
     }
     if (options.mode == Mode::None) throw UsageError("no mode given");
-    for (const OptionSpec* spec : given)
-        if (spec->onlyFor != Mode::None && spec->onlyFor != options.mode)
-            throw UsageError(std::string(spec->name) + " goes only with " +
-                             (spec->onlyFor == Mode::Audio ? "--audio" : "--transcript"));
+    for (const OptionSpec* entry : given)
+        if (entry->onlyFor != Mode::None && entry->onlyFor != options.mode)
+            throw UsageError(std::string(entry->name) + " goes only with " +
+                             (entry->onlyFor == Mode::Audio ? "--audio" : "--transcript"));
     if (file) {
         if (options.mode == Mode::Help) throw UsageError("unexpected argument '" + *file + "'");
         options.bookFile = *file;
@@ -139,11 +139,11 @@ std::string UsageLine() {
 std::string HelpText() {
     std::string text =
         UsageLine() + "\n\nFILE is the book to load (default Pathwend.rtf in the working directory).\n\n";
-    for (const OptionSpec& spec : Options) {
-        std::string left = std::string(spec.name);
-        if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
+    for (const OptionSpec& entry : Options) {
+        std::string left = std::string(entry.name);
+        if (!entry.valueName.empty()) left += " " + std::string(entry.valueName);
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
-        text += "  " + left + spec.help + "\n";
+        text += "  " + left + entry.help + "\n";
     }
     return text;
 }
