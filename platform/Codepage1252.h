@@ -14,6 +14,9 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 // Windows-1252 byte for a code point; '?' when the code page has no such character.
 char CodePointToCp1252(char32_t cp);
 
+// Appends the UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Whole strings. UTF-8 input that is not well formed yields '?' for each bad sequence.
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view utf8);
