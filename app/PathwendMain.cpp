@@ -19,6 +19,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/ShellOpen.h"
+#include "platform/widgets/TBitBtn.h"
 #include "platform/widgets/TRichEdit.h"
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
@@ -69,7 +70,7 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) 
 
 QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption, const layout::Rect& place,
                           const QImage& glyph) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    auto* button = new TBitBtn(QString::fromUtf8(caption), parent);
     button->setObjectName(name);
     button->setGeometry(place.left, place.top, place.width, place.height);
     button->setFont(WindowFont(layout::ButtonFontPixels, true));
@@ -278,9 +279,9 @@ void TfPathwendMain::Guarded(const std::function<void()>& handler) {
     }
 }
 
-// A button's click can reach it while a sentence is spoken: a keyboard shortcut presses the button
-// at a pumping point and releases it by a timer. It then waits for the pass's next pumping point,
-// like every other input, so that no handler runs, and no pass starts, inside Speak.
+// Clicks and keys wait for the pass's pumping points; a click that still reaches a button while
+// a sentence is spoken (one raised by a timer, say) waits for the next pumping point too, so that
+// no handler runs, and no pass starts, inside Speak.
 void TfPathwendMain::Click(std::function<void()> handler) {
     if (speaking_)
         pendingClicks_.push_back(std::move(handler));
