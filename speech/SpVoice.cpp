@@ -29,6 +29,13 @@ void TSpVoice::Disconnect() {
 }
 
 int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
+    // Like the component it stands in for, Speak connects first when it is not connected; an
+    // engine source that gives no engine leaves it unconnected, and that is an error.
+    if (!engine_)
+        if (std::shared_ptr<SpeechEngine> engine = engineSource_ ? engineSource_() : nullptr) {
+            engine->Open();
+            engine_ = std::move(engine);
+        }
     if (!engine_)
         throw std::runtime_error(
             "DefaultInterface is NULL. Component is not connected to Server. You must call "

@@ -42,8 +42,9 @@ public:
     void Loaded();
 
     // Speaks text (SAPI 5 XML when flags holds SVSFIsXML) and returns when it has been heard.
-    // Not connected: throws "DefaultInterface is NULL. Component is not connected to Server.
-    // You must call 'Connect' or 'ConnectTo' before this operation". Returns a stream number.
+    // Connects first when not connected; still not connected (the engine source gave no engine):
+    // throws "DefaultInterface is NULL. Component is not connected to Server. You must call
+    // 'Connect' or 'ConnectTo' before this operation". Returns a stream number.
     int32_t Speak(const std::u16string& text, int32_t flags);
     // Cuts the sentence being spoken short (closing the window during a pass).
     void Cancel();

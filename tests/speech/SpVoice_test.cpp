@@ -21,9 +21,20 @@ struct RecordingEngine : SpeechEngine {
     void Close() override {}
 };
 
-TEST(TSpVoice, SpeakingUnconnectedFailsWithTheComponentMessage) {
+TEST(TSpVoice, SpeakConnectsFirstWhenNotConnected) {
     auto engine = std::make_shared<RecordingEngine>();
     TSpVoice voice([&] { return engine; });
+    voice.AutoConnect = false;
+    voice.Loaded();
+    EXPECT_FALSE(voice.Connected());
+    voice.Speak(u"Hello", SVSFIsXML);
+    EXPECT_TRUE(voice.Connected());
+    EXPECT_EQ(engine->opens, 1);
+    EXPECT_EQ(engine->spoken.size(), 1u);
+}
+
+TEST(TSpVoice, SpeakingWithNoEngineToConnectToFailsWithTheComponentMessage) {
+    TSpVoice voice([] { return std::shared_ptr<SpeechEngine>(); });
     voice.AutoConnect = false;
     voice.Loaded();
     try {
@@ -34,7 +45,6 @@ TEST(TSpVoice, SpeakingUnconnectedFailsWithTheComponentMessage) {
                      "DefaultInterface is NULL. Component is not connected to Server. You must call "
                      "'Connect' or 'ConnectTo' before this operation");
     }
-    EXPECT_TRUE(engine->spoken.empty());
 }
 
 TEST(TSpVoice, LoadedConnectsAndSpeakHandsTheTextToTheEngine) {
