@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
-  libsndfile1-dev libpulse-dev
+  libsndfile1-dev libpulse-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation
   pulseaudio pulseaudio-utils sox libsox-fmt-all

@@ -1,6 +1,6 @@
 #pragma once
-// Where the engine's samples are heard: one open stream to the sound server, kept from one
-// sentence to the next. Used from one thread at a time.
+// Where the engine's samples are heard: one open stream to the sound server or the sound card,
+// kept from one sentence to the next. Used from one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,5 +22,15 @@ class AudioOutput {
 // Connects to the PulseAudio (or PipeWire) server named by the environment, as every desktop
 // program does. Throws std::runtime_error naming the cause when there is none.
 std::unique_ptr<AudioOutput> OpenPulseAudioOutput(int sampleRate);
+
+// Opens an ALSA playback device ("default": the card, or whatever the machine's ALSA configuration
+// routes it to). Throws std::runtime_error naming the cause, e.g. no such device, or the card is
+// held by another program (an error at once, never a wait). Keeps alsa-lib's own messages off stderr.
+std::unique_ptr<AudioOutput> OpenAlsaAudioOutput(int sampleRate, const char* device = "default");
+
+// The desktop's sound server when one answers, otherwise ALSA's default device. When neither is
+// there, throws one std::runtime_error naming both causes:
+// "No sound output for speech: PulseAudio: Connection refused; ALSA: No such file or directory".
+std::unique_ptr<AudioOutput> OpenSystemAudioOutput(int sampleRate);
 
 } // namespace pathwend

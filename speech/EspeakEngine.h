@@ -15,6 +15,6 @@ using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>(int sample
 // A new engine of its own (the window uses RunningOrNewEspeakEngine). Open() starts espeak-ng and
 // tries the sound output; when there is no output yet, every Speak tries again and throws its
 // cause. An output that fails during a sentence is reopened for the next one.
-std::shared_ptr<SpeechEngine> NewEspeakEngine(AudioOutputFactory openOutput = OpenPulseAudioOutput);
+std::shared_ptr<SpeechEngine> NewEspeakEngine(AudioOutputFactory openOutput = OpenSystemAudioOutput);
 
 } // namespace pathwend
