@@ -127,6 +127,7 @@ TEST(EspeakEngine, SpeakingAfterCloseIsAnError) {
 
 TEST(EspeakEngine, NoSoundServerIsReportedAtSpeakAndNothingHangs) {
     setenv("PULSE_SERVER", "unix:/nonexistent/pathwend-test/native", 1);
+    setenv("ALSA_CONFIG_PATH", "/dev/null", 1); // no ALSA device either, whatever the machine has
     auto engine = NewEspeakEngine();
     engine->Open(); // espeak-ng itself is there; the window still opens
     try {
@@ -138,6 +139,7 @@ TEST(EspeakEngine, NoSoundServerIsReportedAtSpeakAndNothingHangs) {
     }
     EXPECT_THROW(engine->Speak(Sentence, {}), std::runtime_error); // tried again, same cause
     unsetenv("PULSE_SERVER");
+    unsetenv("ALSA_CONFIG_PATH");
 }
 
 } // namespace
