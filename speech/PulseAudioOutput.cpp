@@ -20,15 +20,15 @@ std::runtime_error PulseError(const char* what, int error) {
 class PulseAudioOutput : public AudioOutput {
   public:
     explicit PulseAudioOutput(int sampleRate) {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(sampleRate), 1};
+        const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(sampleRate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(BufferUsec, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(BufferUsec, &format));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "Pathwend", PA_STREAM_PLAYBACK, nullptr, "Reading aloud", &spec,
+        stream_ = pa_simple_new(nullptr, "Pathwend", PA_STREAM_PLAYBACK, nullptr, "Reading aloud", &format,
                                 nullptr, &attr, &error);
         if (!stream_) throw PulseError("No sound output for speech", error);
     }
