@@ -1,22 +1,10 @@
 // The program: the main window wired to the shared espeak-ng voice.
 #include <QApplication>
-#include <QTimer>
 #include <memory>
 
 #include "app/PathwendMain.h"
 #include "platform/widgets/ErrorBox.h"
-
-namespace {
-
-// PATHWEND_EXIT_AFTER_SHOW, for the start-up benchmark only: quit once the window has painted.
-class QuitAfterFirstPaint : public QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return false;
-    }
-};
-
-} // namespace
+#include "platform/widgets/QuitAfterFirstPaint.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -29,9 +17,8 @@ int main(int argc, char* argv[]) {
         pathwend::ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
-    QuitAfterFirstPaint quitAfterFirstPaint;
-    if (qEnvironmentVariableIsSet("PATHWEND_EXIT_AFTER_SHOW"))
-        window->installEventFilter(&quitAfterFirstPaint);
+    pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
+    quitAfterFirstPaint.WatchWhenAsked(*window);
     window->show();
     return app.exec();
 }

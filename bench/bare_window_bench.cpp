@@ -2,19 +2,9 @@
 // view. Like the reader, it quits after its first paint when PATHWEND_EXIT_AFTER_SHOW is set.
 #include <QApplication>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWidget>
 
-namespace {
-
-class QuitAfterFirstPaint : public QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return false;
-    }
-};
-
-} // namespace
+#include "platform/widgets/QuitAfterFirstPaint.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -23,9 +13,8 @@ int main(int argc, char* argv[]) {
     QTextEdit view(&window);
     view.setGeometry(2, 2, 600, 571);
     view.setReadOnly(true);
-    QuitAfterFirstPaint quitAfterFirstPaint;
-    if (qEnvironmentVariableIsSet("PATHWEND_EXIT_AFTER_SHOW"))
-        window.installEventFilter(&quitAfterFirstPaint);
+    pathwend::QuitAfterFirstPaint quitAfterFirstPaint;
+    quitAfterFirstPaint.WatchWhenAsked(window);
     window.show();
     return app.exec();
 }
