@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/RtfReader.h"
+#include "reading/PathwendUtils.h"
 #include "resources/PathwendConst.h"
 #include "rules/PronunciationRules.h"
 
@@ -112,20 +113,16 @@ void BenchChains(int argc, char** argv) {
             afterA.push_back(ApplyParagraphRules(p));
     });
 
-    // Sentences are cut simply at ". " here, not by the reading layer's cutter, so the sentence
-    // count is only roughly that of a reading pass.
+    // Sentences as a read pass makes them: cut, wrapped, stripped of line breaks.
     std::vector<std::string> wrapped;
     std::size_t sentenceBytes = 0;
     for (const std::string& p : afterA) {
-        std::string_view rest = p;
-        while (!rest.empty()) {
-            std::size_t cut = rest.find(". ");
-            cut = cut == std::string_view::npos ? rest.size() : cut + 2;
-            std::string sentence(rest.substr(0, cut));
-            std::erase_if(sentence, [](char c) { return c == '\r' || c == '\n'; });
-            rest.remove_prefix(cut);
-            if (IsBlank(sentence)) continue;
-            wrapped.push_back(std::string(VoiceOpenMarkup) + sentence + std::string(VoiceCloseMarkup));
+        std::string rest = p;
+        while (!TrimText(rest).empty()) {
+            const std::string sentence = TrimText(ExtractFirstSentence(rest));
+            rest = TrimText(rest);
+            rest.erase(0, std::min(rest.size(), sentence.size() + 1));
+            wrapped.push_back(StripLineBreaks(WrapNarration(sentence)));
             sentenceBytes += wrapped.back().size();
         }
     }
@@ -142,12 +139,10 @@ void BenchChains(int argc, char** argv) {
         "Paragraph rules (A1..A32): %zu paragraphs, %.2f MB in %.1f ms: %.1f MB/s, %.2f us/paragraph\n",
         paragraphs.size(), paragraphBytes / 1e6, tA * 1e3, paragraphBytes / 1e6 / tA,
         tA * 1e6 / std::max<std::size_t>(paragraphs.size(), 1));
-    std::printf(
-        "Sentence rules (B1..B434): %zu sentences (cut at \". \" for this benchmark, not by the reading "
-        "layer's cutter), %.2f MB wrapped, in %.1f ms: %.1f MB/s, %.2f us/sentence; %zu changed, last "
-        "chapter %d\n",
-        wrapped.size(), sentenceBytes / 1e6, tB * 1e3, sentenceBytes / 1e6 / tB,
-        tB * 1e6 / std::max<std::size_t>(wrapped.size(), 1), changed, lastChapter);
+    std::printf("Sentence rules (B1..B434): %zu sentences, %.2f MB wrapped, in %.1f ms: %.1f MB/s, "
+                "%.2f us/sentence; %zu changed, last chapter %d\n",
+                wrapped.size(), sentenceBytes / 1e6, tB * 1e3, sentenceBytes / 1e6 / tB,
+                tB * 1e6 / std::max<std::size_t>(wrapped.size(), 1), changed, lastChapter);
 }
 
 } // namespace
