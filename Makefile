@@ -1,8 +1,10 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
+SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
+SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -16,11 +18,31 @@ build: configure
 run: build
 	cd resources && ../$(BUILD)/pathwend
 
-test: build
+test: build san-build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory san-test
+
+# The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
+san-configure: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON >/dev/null
+
+san-build: san-configure
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+# The unit and pipeline tests under the sanitizers, then each fuzz target for 30 seconds.
+san-test: san-build
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^WindowSpeech'
+
+# Fuzzes every target for SECONDS each (make fuzz SECONDS=600), its corpus kept in the build folder.
+fuzz: san-build
+	@for t in rtf_fuzz profile_fuzz markup_fuzz pipeline_fuzz; do \
+	  tests/fuzz/run-fuzzer.sh $(SAN_BUILD)/tests/fuzz/$$t $(SECONDS) $(SAN_BUILD)/fuzz/$$t tests/fuzz/corpus/$$t \
+	    || exit 1; \
+	done
 
 bench: build
 	bench/run-all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

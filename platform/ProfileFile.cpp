@@ -3,11 +3,16 @@
 #include "platform/WholeFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,20 +57,25 @@ struct ParsedLine {
     std::string_view value; // key lines: the value, trimmed
 };
 
+// Lines end in CR LF, LF or a lone CR (files from old Macintosh editors).
 std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines;
     size_t start = 0;
     while (start < text.size()) {
-        const size_t newline = text.find('\n', start);
-        if (newline == std::string_view::npos) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             lines.push_back({start, text.size(), text.size()});
             break;
         }
-        const size_t contentEnd = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back({start, contentEnd, newline + 1});
-        start = newline + 1;
+        const size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+        lines.push_back({start, end, next});
+        start = next;
     }
     return lines;
+}
+
+bool EndsWithLineEnd(std::string_view text) {
+    return text.ends_with('\n') || text.ends_with('\r');
 }
 
 ParsedLine ParseLine(std::string_view text, const Line& line) {
@@ -149,9 +159,10 @@ std::string OneLine(std::string_view text) {
 
 // The line ending of the file's first line; new files get the Windows one.
 std::string_view LineEnding(std::string_view text) {
-    const size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) return "\r\n";
-    return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) return "\r\n";
+    if (text.compare(end, 2, "\r\n") == 0) return "\r\n";
+    return text[end] == '\r' ? "\r" : "\n";
 }
 
 std::optional<int32_t> ParseDigits(std::string_view digits, int base, bool negative) {
@@ -215,6 +226,51 @@ bool ReplaceFile(const std::string& target, std::string_view contents, const str
     return true;
 }
 
+// The folder locks this process holds, one open descriptor per folder shared by every TIniFile
+// on a file in it (flock conflicts between descriptors, even within one process).
+class FolderLocks {
+  public:
+    static FolderLocks& Instance() {
+        static FolderLocks locks;
+        return locks;
+    }
+
+    void Acquire(const std::string& folder) {
+        std::lock_guard guard(mutex_);
+        Held& held = held_[folder];
+        if (held.users++ > 0) return;
+        held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held.fd < 0) return; // no folder to lock: the operations will report what is wrong
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void Release(const std::string& folder) {
+        std::lock_guard guard(mutex_);
+        const auto it = held_.find(folder);
+        if (it == held_.end() || --it->second.users > 0) return;
+        if (it->second.fd >= 0) ::close(it->second.fd); // closing the last descriptor unlocks
+        held_.erase(it);
+    }
+
+  private:
+    struct Held {
+        int fd = -1;
+        int users = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Held> held_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
 } // namespace
 
 std::optional<std::string> ProfileGetString(std::string_view fileText, std::string_view section,
@@ -242,15 +298,17 @@ std::string ProfileSetString(std::string_view fileText, std::string_view section
     }
     if (where.sectionFound) {
         out.append(fileText.substr(0, where.insertAt));
-        if (!out.ends_with('\n')) out.append(eol);
+        if (!EndsWithLineEnd(out)) out.append(eol);
         out.append(keyLine).append(eol);
         out.append(fileText.substr(where.insertAt));
         return out;
     }
     out.append(fileText);
     if (!out.empty()) {
-        if (!out.ends_with('\n')) out.append(eol);
-        const size_t lastLineStart = out.find_last_of('\n', out.size() - 2) + 1; // npos + 1 == 0
+        if (!EndsWithLineEnd(out)) out.append(eol);
+        // A blank line before the new section, unless the file's last line is blank already.
+        const size_t lastLineEnd = out.size() - (out.ends_with("\r\n") ? 2 : 1);
+        const size_t lastLineStart = lastLineEnd == 0 ? 0 : out.find_last_of("\r\n", lastLineEnd - 1) + 1;
         if (!Trim(std::string_view(out).substr(lastLineStart)).empty()) out.append(eol);
     }
     out.append("[").append(OneLine(Trim(section))).append("]").append(eol);
@@ -284,7 +342,18 @@ int32_t ProfileParseInteger(std::optional<std::string_view> value, int32_t defau
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
+TIniFile::~TIniFile() {
+    if (lockTaken_) FolderLocks::Instance().Release(FolderOf(path_));
+}
+
+void TIniFile::Lock() const {
+    if (lockTaken_) return;
+    FolderLocks::Instance().Acquire(FolderOf(path_));
+    lockTaken_ = true;
+}
+
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
+    Lock();
     const std::optional<std::string> text = ReadWholeFile(path_);
     if (!text) return defaultValue;
     const std::optional<std::string> value = ProfileGetString(*text, section, key);
@@ -293,6 +362,7 @@ int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, in
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
+    Lock();
     const std::optional<std::string> text = ReadWholeFile(path_);
     std::optional<std::string> value;
     if (text) value = ProfileGetString(*text, section, key);
@@ -304,6 +374,7 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    Lock();
     const auto fail = [&] { return std::runtime_error("Unable to write to " + path_); };
     // A symbolic link keeps pointing at the settings: the file it names is the one replaced.
     std::error_code error;

@@ -10,7 +10,7 @@
 namespace pathwend {
 
 // Pure text operations: inputs and results are the whole file's contents.
-// Lines end in LF or CR LF. A section line is "[name]"; a key line is "name=value"; lines starting
+// Lines end in CR LF, LF or CR. A section line is "[name]"; a key line is "name=value"; lines starting
 // with ';' or '#' are comments. Names and values are trimmed of blanks and control whitespace, and
 // names match without regard to (ASCII) case. Only the first section of a name counts, as with
 // the Windows profile functions.
@@ -35,9 +35,17 @@ std::string ProfileSetString(std::string_view fileText, std::string_view section
 int32_t ProfileParseInteger(std::optional<std::string_view> value, int32_t defaultValue);
 
 // An INI file on disk, opened per operation like the component library's TIniFile.
+// Programs sharing a settings file take turns: from its first operation until it is destroyed,
+// a TIniFile holds an advisory lock (flock) on the file's folder, so that the keys written
+// through one object (a window's position, a bookmark's four keys) land together and are read
+// together. Objects of one process share the lock. A lock not granted within two seconds (an
+// instance hung while holding it) is given up and the operation goes ahead without it.
 class TIniFile {
   public:
     explicit TIniFile(std::string path);
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
     const std::string& FileName() const { return path_; }
     // Never fails: a missing file, section or key, or an unusable value gives the default.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
@@ -52,7 +60,10 @@ class TIniFile {
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   private:
+    void Lock() const;
+
     std::string path_;
+    mutable bool lockTaken_ = false;
 };
 
 // The settings file of a program: its executable path with the extension replaced by ".INI"

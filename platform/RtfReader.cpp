@@ -570,15 +570,17 @@ class RtfParser {
 
 } // namespace
 
-std::string RtfDocument::PlainText() const {
-    size_t size = 0;
-    for (const RtfParagraph& paragraph : paragraphs) {
-        size += 2;
+size_t RtfDocument::TextLength() const {
+    size_t size = 2 * (paragraphs.size() - 1);
+    for (const RtfParagraph& paragraph : paragraphs)
         for (const TextRun& run : paragraph.runs)
             size += run.text.size();
-    }
+    return size;
+}
+
+std::string RtfDocument::PlainText() const {
     std::string text;
-    text.reserve(size);
+    text.reserve(TextLength());
     for (size_t i = 0; i < paragraphs.size(); ++i) {
         if (i > 0) text += "\r\n";
         for (const TextRun& run : paragraphs[i].runs)

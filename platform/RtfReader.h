@@ -48,6 +48,8 @@ struct RtfDocument {
     std::vector<RtfParagraph> paragraphs{1};
     // The text as the view reports it: paragraphs joined by CR LF, Windows-1252.
     std::string PlainText() const;
+    // PlainText().size(), without building it.
+    size_t TextLength() const;
 };
 
 // Whether the bytes start as RTF ("{\rtf").

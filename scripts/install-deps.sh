@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
+  clang libclang-rt-14-dev llvm
   qt6-base-dev libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev libasound2-dev

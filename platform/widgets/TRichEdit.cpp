@@ -286,12 +286,25 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
 
 void TRichEdit::LoadFromFile(const std::string& path) {
     const std::string bytes = ReadFileBytes(path, path);
+    RtfDocument document;
     try {
-        ShowDocument(LoadDocument(bytes));
+        document = LoadDocument(bytes);
     } catch (const std::exception&) {
         throw std::runtime_error("Failed to Load Stream");
     }
+    // A file is taken whole or not at all: the limit is raised before it streams in, and a
+    // text beyond what positions can address is refused rather than cut.
+    const size_t length = document.TextLength();
+    if (length > static_cast<size_t>(kLoadedTextLimit))
+        throw std::runtime_error(path + " holds " + std::to_string(length) +
+                                 " characters, more than the view can show (" +
+                                 std::to_string(kLoadedTextLimit) + ")");
     SetMaxLength(kLoadedTextLimit);
+    try {
+        ShowDocument(document);
+    } catch (const std::exception&) {
+        throw std::runtime_error("Failed to Load Stream");
+    }
 }
 
 void TRichEdit::SetDefaultFont(const QString& family, double pointSize) {

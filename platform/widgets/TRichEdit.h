@@ -39,13 +39,15 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // Content.
     void Clear(); // empty text, modified flag cleared
     // Text limit in characters of Text(); 0 (the initial value) means no limit. Like Rich Edit,
-    // the limit cuts what ShowDocument and LoadFromFile take in; it never shortens text already shown.
+    // the limit cuts what ShowDocument takes in; it never shortens text already shown.
     void SetMaxLength(int32_t characters);
     int32_t MaxLength() const { return maxLength_; }
     // Replaces the text; the caret goes to the start and the view to the top.
     void ShowDocument(const RtfDocument& document);
-    // Loads a file: RTF, or plain text when it is not RTF. Throws std::runtime_error
-    // "Cannot open file <name>" or "Failed to Load Stream".
+    // Loads a file whole: RTF, or plain text when it is not RTF; the limit becomes 0x7FFFFFF0
+    // before the text goes in. Throws std::runtime_error "Cannot open file <name>", "Failed to
+    // Load Stream", or, for a text longer than 0x7FFFFFF0 characters, an error saying so (the
+    // view keeps its old text).
     void LoadFromFile(const std::string& path);
     // Default character format (Font Size +): font name and point size of the whole text.
     void SetDefaultFont(const QString& family, double pointSize);

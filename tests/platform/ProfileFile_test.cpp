@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pathwend {
 namespace {
@@ -232,6 +234,91 @@ TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
     EXPECT_EQ(EntriesInDir(), 3u); // readonly.INI, dir.INI, plain: no temporary file left behind
     EXPECT_EQ(TIniFile(readOnly).ReadInteger("Metrics", "Left", 0), 1);
     EXPECT_EQ(TIniFile(directory).ReadInteger("Metrics", "Left", 9), 9); // reading never throws
+}
+
+// Settings files that no tool of ours wrote. Reading gives the value or the default; writing one
+// key changes that key's value (or adds its line) and leaves every other byte as it was.
+TEST_F(IniFileOnDisk, BadFilesReadAndWriteAsDocumented) {
+    const std::string binary("\x7F"
+                             "ELF\x02\x01\x00\x00[\x00]\xFF\xFE=\x80\n\x00\x01",
+                             18);
+    const std::string longLine = std::string(100 * 1024, 'x');
+    const std::string longValue = "1" + std::string(2999, '0');
+    const struct {
+        const char* name;
+        std::string file;
+        int32_t left;           // ReadInteger("Metrics", "Left", -1)
+        std::string afterWrite; // after WriteInteger("Metrics", "Left", 7)
+    } cases[] = {
+        {"binary", binary, -1, binary + "\n\n[Metrics]\nLeft=7\n"},
+        {"100 KB line", "[Metrics]\r\n" + longLine + "\r\nLeft=5\r\n", 5,
+         "[Metrics]\r\n" + longLine + "\r\nLeft=7\r\n"},
+        {"100 KB value", "[Metrics]\r\nLeft=" + longLine + "\r\n", -1, "[Metrics]\r\nLeft=7\r\n"},
+        {"3,000-character value", "[Metrics]\nLeft=" + longValue + "\nTop=2\n", -1,
+         "[Metrics]\nLeft=7\nTop=2\n"},
+        {"duplicate sections and keys", "[Metrics]\nLeft=1\nLeft=2\n[metrics]\nLeft=3\n", 1,
+         "[Metrics]\nLeft=7\nLeft=2\n[metrics]\nLeft=3\n"},
+        {"no newline at the end", "[Metrics]\r\nTop=4", -1, "[Metrics]\r\nTop=4\r\nLeft=7\r\n"},
+        {"CR-only line ends", "[Other]\rA=1\r[Metrics]\rLeft=5\rTop=6\r", 5,
+         "[Other]\rA=1\r[Metrics]\rLeft=7\rTop=6\r"},
+        {"CR-only, key added", "[Metrics]\rTop=6", -1, "[Metrics]\rTop=6\rLeft=7\r"},
+        {"CR-only, section added", "[Other]\rA=1\r", -1, "[Other]\rA=1\r\r[Metrics]\rLeft=7\r"},
+        {"empty", "", -1, "[Metrics]\r\nLeft=7\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf("bad.INI");
+        Put(path, c.file);
+        EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Left", -1), c.left);
+        TIniFile(path).WriteInteger("Metrics", "Left", 7);
+        EXPECT_EQ(Contents(path), c.afterWrite);
+        EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Left", -1), 7);
+    }
+}
+
+// Two programs closing at the same moment each write their window position (two keys through
+// one TIniFile, as at shut-down). Whoever comes last wins, but with both keys: a reader never
+// sees one program's Left with the other's Top, and no write is lost to the other's rename.
+TEST_F(IniFileOnDisk, TwoProgramsWritingAtOnceLeaveOneCompleteSet) {
+    const std::string path = PathOf("pathwend.INI");
+    Put(path, "; mine\n[Bookmarks]\nLine=3\n");
+    constexpr int kRounds = 300;
+    std::vector<pid_t> writers;
+    for (int id = 1; id <= 2; ++id) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int round = 0; round < kRounds; ++round) {
+                TIniFile ini(path);
+                ini.WriteInteger("Metrics", "Left", id * 100000 + round);
+                ini.WriteInteger("Metrics", "Top", id * 100000 + round);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    int mixed = 0, reads = 0;
+    bool running = true;
+    while (running) {
+        {
+            const TIniFile ini(path);
+            mixed += ini.ReadInteger("Metrics", "Left", 0) != ini.ReadInteger("Metrics", "Top", 0);
+            ++reads;
+        }
+        running = false;
+        for (pid_t pid : writers)
+            running = running || waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    for (pid_t pid : writers)
+        waitpid(pid, nullptr, 0);
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    const TIniFile ini(path);
+    const int32_t left = ini.ReadInteger("Metrics", "Left", 0);
+    EXPECT_TRUE(left == 100000 + kRounds - 1 || left == 200000 + kRounds - 1) << left;
+    EXPECT_EQ(ini.ReadInteger("Metrics", "Top", 0), left);
+    EXPECT_EQ(ini.ReadInteger("Bookmarks", "Line", 0), 3);
+    EXPECT_TRUE(Contents(path).starts_with("; mine\n[Bookmarks]\nLine=3\n"));
+    EXPECT_EQ(EntriesInDir(), 1u);
 }
 
 } // namespace

@@ -173,6 +173,14 @@ TEST(RtfReader, DamagedInputReturnsWhatWasRead) {
         {"deep nesting, unclosed", std::string(100000, '{') + "x", "x"},
         {"deep skipped nesting", "{{\\*" + std::string(100000, '{') + "x" + std::string(100001, '}') + "y}",
          "y"},
+        {"groups left open", R"({\rtf1 {a {\b b {\i c)", "a b c"},
+        {"groups closed too often", R"({\rtf1 a}}} b})", "a"},
+        {"100-digit parameters",
+         "{\\rtf1\\fs" + std::string(100, '9') + " x\\li-" + std::string(100, '9') + " y\\u" +
+             std::string(100, '7') + " ?z}",
+         "xy?z"},
+        {"negative unicode beyond range", R"({\rtf1 \u-99999999999 x})", "?"},
+        {"binary length beyond the file", R"({\rtf1 a\bin2147483647 bcd)", "a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseRtf(c.rtf).PlainText(), c.text) << c.name;
@@ -193,6 +201,47 @@ TEST(RtfReader, RandomSyntaxSoupKeepsTheDocumentWellFormed) {
         for (const RtfParagraph& p : doc.paragraphs)
             for (const TextRun& run : p.runs)
                 ASSERT_EQ(run.text.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << rtf;
+    }
+}
+
+// A file cut off anywhere reads as the text before the cut: every prefix of a document with
+// every kind of syntax gives the whole document's text up to that point. Only its last character
+// or paragraph end may differ, where the cut fell inside an escape or a control word (\u8212 cut
+// to \u82 is "R", \pard cut to \par ends a paragraph).
+TEST(RtfReader, TruncatedAnywhereReadsUpToTheCut) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman "
+        "Georgia;}}{\\colortbl;\\red0\\green128\\blue128;}"
+        "{\\info{\\title x}}\\pard\\qc\\sb120\\b\\cf1 CHAPTER I\\b0\\par\\pard\\qj\\fi240 "
+        "\\'93Wait,\\'94 she said\\'85 \\u8212? {\\i not} now\\{\\}\\\\{\\*\\bkmkstart b}\\tab "
+        "x\\~y{\\pict\\bin3 {}x}"
+        "\\line z\\par}";
+    const std::string whole = ParseRtf(rtf).PlainText();
+    ASSERT_EQ(whole, "CHAPTER I\r\n\x93Wait,\x94 she said\x85 \x97 not now{}\\\tx\xA0y\r\nz\r\n");
+    for (size_t cut = 0; cut <= rtf.size(); ++cut) {
+        std::string text = ParseRtf(rtf.substr(0, cut)).PlainText();
+        if (!text.empty()) text.pop_back();
+        if (text.ends_with('\r')) text.pop_back();
+        ASSERT_TRUE(whole.starts_with(text)) << "cut at " << cut << ": " << ::testing::PrintToString(text)
+                                             << " of " << ::testing::PrintToString(rtf.substr(0, cut));
+    }
+}
+
+// Garbage of every byte value, with and without an RTF header: a document comes back, with
+// no CR or LF inside a paragraph.
+TEST(RtfReader, BinaryGarbageGivesADocument) {
+    std::mt19937 random(1252);
+    std::string garbage(1 << 20, '\0');
+    for (char& c : garbage)
+        c = static_cast<char>(random());
+    for (const std::string& bytes : {garbage, "{\\rtf1 " + garbage}) {
+        const RtfDocument doc = LoadDocument(bytes);
+        ASSERT_FALSE(doc.paragraphs.empty());
+        EXPECT_LE(doc.TextLength(), 2 * bytes.size()); // a lone CR or LF of plain text becomes CR LF
+        EXPECT_EQ(doc.TextLength(), doc.PlainText().size());
+        for (const RtfParagraph& p : doc.paragraphs)
+            for (const TextRun& run : p.runs)
+                ASSERT_EQ(run.text.find_first_of("\r\n"), std::string::npos);
     }
 }
 

@@ -1,0 +1,18 @@
+// The translation of SAPI 5 XML for the engine, on any UTF-16 text: the result is well formed
+// SSML made only of the elements we produce, and text never becomes engine input of its own
+// (an audio file, a mark, a phoneme string that is not one of ours).
+#include <cstdint>
+#include <string>
+
+#include "SsmlCheck.h"
+#include "speech/SapiMarkup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::u16string text(size / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    pathwend::fuzz::CheckSsml(pathwend::SapiXmlToSsml(text));
+    // Plain text of any kind goes through as text.
+    pathwend::fuzz::CheckSsml(pathwend::SapiXmlToSsml(pathwend::PlainTextToSapiXml(text)));
+    return 0;
+}

@@ -1,0 +1,58 @@
+// The settings file's reader and writer on any file contents: reading never fails, and a write
+// changes the one key it names and nothing that another key reads.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ProfileFile.h"
+
+namespace {
+
+// Names the program could use: letters and digits, possibly with inner blanks.
+std::string Name(FuzzedDataProvider& input) {
+    std::string name = input.ConsumeRandomLengthString(12);
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "[u % 63];
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return "Key";
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::string section = Name(input);
+    const std::string key = Name(input);
+    const std::string otherSection = Name(input);
+    const std::string otherKey = Name(input);
+    const int32_t value = input.ConsumeIntegral<int32_t>();
+    const std::string file = input.ConsumeRemainingBytesAsString();
+
+    (void)pathwend::ProfileParseInteger(pathwend::ProfileGetString(file, section, key), 7);
+    const auto otherBefore = pathwend::ProfileGetString(file, otherSection, otherKey);
+
+    const std::string written = pathwend::ProfileSetString(file, section, key, std::to_string(value));
+    // The key reads back as written...
+    if (pathwend::ProfileParseInteger(pathwend::ProfileGetString(written, section, key), value ^ 1) != value)
+        std::abort();
+    // ...and every other key reads as before.
+    if (!(SameName(section, otherSection) && SameName(key, otherKey)) &&
+        pathwend::ProfileGetString(written, otherSection, otherKey) != otherBefore)
+        std::abort();
+    // The file is only ever added to or changed in the one value.
+    if (written.size() + 12 < file.size()) std::abort();
+    return 0;
+}
