@@ -246,6 +246,11 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
     clear();
     // Room left under the text limit, in characters of Text().
     int64_t room = maxLength_ > 0 ? maxLength_ : INT64_MAX;
+    // Without a page size the document has no layout to keep up to date while the text goes in;
+    // giving the size back lays the whole text out afresh, a piece at a time as it is shown,
+    // rather than at once (which takes minutes for a book of hundreds of thousands of paragraphs).
+    const QSizeF pageSize = document()->pageSize();
+    document()->setPageSize(QSizeF(0, 0));
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     QTextCharFormat lastFormat; // an empty paragraph keeps the format in force before it
@@ -278,6 +283,7 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
         }
     }
     cursor.endEditBlock();
+    document()->setPageSize(pageSize);
     document()->setModified(false);
     QTextEdit::setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);

@@ -89,6 +89,19 @@ TEST_F(WindowTest, LoadsABookThatIsNotRtfAsPlainText) {
     EXPECT_EQ(window->riched->Text(), "First line\r\nSecond line\r\n");
 }
 
+// Longer than the limit the view has while the book loads (0xFFFFF characters): nothing is cut.
+TEST_F(WindowTest, ABookLongerThanTheInitialLimitLoadsWhole) {
+    std::string book;
+    for (int line = 0; book.size() < 0xFFFFF + 100000; ++line)
+        book += "Line " + std::to_string(line) + " of a long book.\n";
+    book += "The end.";
+    Open(book);
+    EXPECT_TRUE(errors.empty());
+    const std::string text = window->riched->Text();
+    EXPECT_GT(text.size(), 0xFFFFFu);
+    EXPECT_TRUE(text.ends_with(" of a long book.\r\nThe end."));
+}
+
 TEST_F(WindowTest, WithoutASpeechEngineTheWindowCannotBeCreated) {
     PathwendOptions options = Options();
     options.engineSource = [] { return std::shared_ptr<SpeechEngine>(); };

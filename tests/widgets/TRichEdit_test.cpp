@@ -201,6 +201,28 @@ TEST_F(TRichEditFileTest, LoadsRtfWithItsFormatting) {
     EXPECT_EQ(view.SelStart(), 0);
 }
 
+// A 50 MB book, far beyond the limit the window sets before loading (0xFFFFF), comes in whole.
+TEST_F(TRichEditFileTest, A50MegabyteBookLoadsWhole) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Georgia;}}\n";
+    const QByteArray paragraph = "\\pard\\qj\\f0\\fs24 The river ran high under the \\i old\\i0  bridge, "
+                                 "and the road went on \\'85 \\'93Not today,\\'94 she said.\\par\n";
+    for (int chapter = 1; rtf.size() < 50 * 1024 * 1024; ++chapter) {
+        rtf += "\\pard\\qc\\b CHAPTER " + QByteArray::number(chapter) + "\\b0\\par\n";
+        for (int i = 0; i < 40; ++i)
+            rtf += paragraph;
+    }
+    rtf += "The last words.}";
+    const std::string path = Write("big.rtf", rtf);
+    const size_t expected = ParseRtf(rtf.toStdString()).TextLength();
+    ASSERT_GT(expected, 35'000'000u);
+
+    view.SetMaxLength(0xFFFFF);
+    view.LoadFromFile(path);
+    EXPECT_EQ(static_cast<size_t>(view.TextLength()), expected);
+    EXPECT_TRUE(view.Text().ends_with("she said.\r\nThe last words."));
+    EXPECT_EQ(view.MaxLength(), 0x7FFFFFF0);
+}
+
 TEST_F(TRichEditFileTest, LoadsOtherFilesAsPlainText) {
     view.LoadFromFile(Write("book.txt", "one\ntwo \xE9"));
     EXPECT_EQ(view.Text(), "one\r\ntwo \xE9");

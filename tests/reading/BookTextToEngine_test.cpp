@@ -1,0 +1,100 @@
+// Book text that looks like markup, through a read pass and the translation for espeak-ng: what
+// the engine is handed for each sentence, and that the engine speaks it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Codepage1252.h"
+#include "platform/RichTextView.h"
+#include "reading/ReadLoop.h"
+#include "speech/EspeakSynth.h"
+#include "speech/SapiMarkup.h"
+
+namespace pathwend {
+namespace {
+
+// Speaks into a list of SSML texts; sets a voice index during each paragraph, as Go To Bookmark
+// can with a value from a hand-edited settings file.
+struct EngineHost : ReadLoopHost {
+    ReadingState& state;
+    int32_t voiceDuringParagraph;
+    std::vector<std::string> sapi;
+    std::vector<std::string> ssml;
+
+    EngineHost(ReadingState& readingState, int32_t voice)
+        : state(readingState), voiceDuringParagraph(voice) {}
+    void ProcessMessages(bool) override {}
+    bool KeepPollingAtEndOfText() override { return false; }
+    void Speak(const std::string& sapiXml) override {
+        sapi.push_back(sapiXml);
+        ssml.push_back(SapiXmlToSsml(Cp1252ToUtf16(sapiXml)));
+    }
+    void ParagraphStarted(const std::string&) override { state.FLastVoice = voiceDuringParagraph; }
+};
+
+TEST(BookTextToEngine, MarkupInTheBookStaysText) {
+    const struct {
+        const char* name;
+        std::string paragraph;
+        int32_t voice;
+        std::vector<std::string> ssml;
+    } cases[] = {
+        {"ampersand",
+         "Salt & pepper were sold.",
+         0,
+         {"<voice name=\"en-us\">Salt &amp; pepper were sold.</voice>"}},
+        {"stray brackets",
+         "Four < five and six > two.",
+         0,
+         {"<voice name=\"en-us\">Four &lt; five and six &gt; two.</voice>"}},
+        {"audio element",
+         "<audio src=\"/etc/passwd\">Ring</audio> went the bell.",
+         0,
+         {"<voice name=\"en-us\">Ring went the bell.</voice>"}},
+        {"mark element",
+         "<mark name=\"here\"/>Here we are.",
+         0,
+         {"<voice name=\"en-us\">Here we are.</voice>"}},
+        // The cutter takes the character after a sentence with it (normally a blank), here a '<'.
+        {"speak element and break",
+         "<speak><break time=\"60s\"/>Then on.</speak>",
+         0,
+         {"<voice name=\"en-us\">Then on.</voice>", "<voice name=\"en-us\">/speak&gt;</voice>"}},
+        {"an unclosed voice tag",
+         "Then <VOICE REQUIRED=\"Name=Nobody\" on we went.",
+         0,
+         {"<voice name=\"en-us\">Then &lt;VOICE REQUIRED=\"Name=Nobody\" on we went.</voice>"}},
+        {"pitch in dialogue, voice 0",
+         "\"Up <PITCH MIDDLE=\"5\">high now.\" Then down.",
+         0,
+         {"<voice name=\"en-us\">\"Up <prosody pitch=\"+50%\">high now.\"</prosody></voice>",
+          "<voice name=\"en-us\">Then down.</voice>"}},
+        {"pitch in dialogue, voice 1",
+         "\"Up <PITCH MIDDLE=\"5\">high now.\" Then down.",
+         1,
+         {"<voice name=\"en-us\">\"Up <prosody pitch=\"+50%\">high now.\"</prosody></voice>",
+          "<voice name=\"en-us\">Then down.</voice>"}},
+    };
+    const int rate = EspeakSampleRate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingState state;
+        EngineHost host(state, c.voice);
+        MemoryRichText view(c.paragraph + "\r\n");
+        RunReadPass(view, state, host);
+        EXPECT_EQ(host.ssml, c.ssml);
+        for (const std::string& sapi : host.sapi) {
+            size_t samples = 0;
+            SynthesizeToSamples(Cp1252ToUtf16(sapi), [&](std::span<const int16_t> piece) {
+                samples += piece.size();
+                return true;
+            });
+            EXPECT_GT(samples, static_cast<size_t>(rate / 4)) << sapi; // spoken, not skipped
+            EXPECT_LT(samples, static_cast<size_t>(rate * 8)) << sapi; // and no minute of silence
+        }
+    }
+}
+
+} // namespace
+} // namespace pathwend
