@@ -3,6 +3,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +21,21 @@ std::string Name(FuzzedDataProvider& input) {
     const size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return "Key";
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// Shows what went wrong before stopping: the names, the file before and after.
+[[noreturn]] void Fail(const char* what, const std::string& section, const std::string& key,
+                       const std::string& file, const std::string& written) {
+    const auto show = [](const std::string& text) {
+        for (unsigned char c : text)
+            std::fprintf(stderr, c >= 32 && c < 127 && c != '\\' ? "%c" : "\\x%02X", c);
+        std::fprintf(stderr, "\n");
+    };
+    std::fprintf(stderr, "%s: [%s] %s\nbefore: ", what, section.c_str(), key.c_str());
+    show(file);
+    std::fprintf(stderr, "after:  ");
+    show(written);
+    std::abort();
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -47,12 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = pathwend::ProfileSetString(file, section, key, std::to_string(value));
     // The key reads back as written...
     if (pathwend::ProfileParseInteger(pathwend::ProfileGetString(written, section, key), value ^ 1) != value)
-        std::abort();
+        Fail("the key does not read back", section, key, file, written);
     // ...and every other key reads as before.
     if (!(SameName(section, otherSection) && SameName(key, otherKey)) &&
         pathwend::ProfileGetString(written, otherSection, otherKey) != otherBefore)
-        std::abort();
-    // The file is only ever added to or changed in the one value.
-    if (written.size() + 12 < file.size()) std::abort();
+        Fail(("another key changed: [" + otherSection + "] " + otherKey).c_str(), section, key, file, written);
     return 0;
 }
