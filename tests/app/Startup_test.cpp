@@ -83,6 +83,19 @@ TEST_F(WindowTest, WithoutTheBookTheWindowStillOpensSizedColouredAndPlaced) {
     EXPECT_EQ(window->riched->TextLength(), 0);
 }
 
+TEST_F(WindowTest, AFolderNamedLikeTheBookIsReportedAsNotOpened) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Pathwend.rtf"));
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    PathwendOptions options = Options();
+    options.bookPath = BookFileName;
+    Open(std::nullopt, std::nullopt, options);
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf."});
+    EXPECT_EQ(window->riched->TextLength(), 0);
+}
+
 TEST_F(WindowTest, LoadsABookThatIsNotRtfAsPlainText) {
     Open("First line\nSecond line\n");
     EXPECT_TRUE(errors.empty());
