@@ -60,6 +60,25 @@ Qt::Alignment ToQt(Alignment alignment) {
     return Qt::AlignLeft;
 }
 
+// While the whole text changes (loading, a new font), the document keeps no layout up to date:
+// without a page size it has none. Giving the size back lays the text out afresh, a piece at a
+// time as it is shown, rather than at once inside the change (which, for a book of hundreds of
+// thousands of paragraphs, takes minutes with the window frozen).
+class LayoutPause {
+  public:
+    explicit LayoutPause(QTextDocument* document) : document_(document), pageSize_(document->pageSize()) {
+        document_->setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutPause() { Resume(); }
+    void Resume() const {
+        if (document_->pageSize() != pageSize_) document_->setPageSize(pageSize_);
+    }
+
+  private:
+    QTextDocument* document_;
+    QSizeF pageSize_;
+};
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
@@ -246,11 +265,7 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
     clear();
     // Room left under the text limit, in characters of Text().
     int64_t room = maxLength_ > 0 ? maxLength_ : INT64_MAX;
-    // Without a page size the document has no layout to keep up to date while the text goes in;
-    // giving the size back lays the whole text out afresh, a piece at a time as it is shown,
-    // rather than at once (which takes minutes for a book of hundreds of thousands of paragraphs).
-    const QSizeF pageSize = document()->pageSize();
-    document()->setPageSize(QSizeF(0, 0));
+    const LayoutPause pause(document());
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     QTextCharFormat lastFormat; // an empty paragraph keeps the format in force before it
@@ -283,7 +298,7 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
         }
     }
     cursor.endEditBlock();
-    document()->setPageSize(pageSize);
+    pause.Resume();
     document()->setModified(false);
     QTextEdit::setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);
@@ -321,6 +336,7 @@ void TRichEdit::SetDefaultFont(const QString& family, double pointSize) {
     format.setFontFamilies(QStringList{family});
     format.setFontPointSize(pointSize);
     formatOnly_ = true;
+    const LayoutPause pause(document());
     setFont(font); // runs without a font of their own, and new text
     QTextCursor all(document());
     all.select(QTextCursor::Document);
