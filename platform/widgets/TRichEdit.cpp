@@ -6,9 +6,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -299,6 +301,7 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
     }
     cursor.endEditBlock();
     pause.Resume();
+    ScheduleLayout();
     document()->setModified(false);
     QTextEdit::setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);
@@ -341,6 +344,8 @@ void TRichEdit::SetDefaultFont(const QString& family, double pointSize) {
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.mergeCharFormat(format);
+    pause.Resume();
+    ScheduleLayout();
     formatOnly_ = false;
     linesValid_ = false;
 }
@@ -368,6 +373,30 @@ void TRichEdit::paintEvent(QPaintEvent* event) {
     context.clip = QRectF(event->rect().translated(offset));
     painter.setClipRect(context.clip);
     document()->documentLayout()->draw(&painter, context);
+}
+
+void TRichEdit::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    ScheduleLayout();
+}
+
+void TRichEdit::ScheduleLayout() {
+    const unsigned generation = ++layoutGeneration_;
+    layoutAhead_ = 0;
+    // After the first paint: what is shown is laid out first, by Qt, as it paints.
+    QTimer::singleShot(100, this, [this, generation] { LayOutNextPiece(generation); });
+}
+
+void TRichEdit::LayOutNextPiece(unsigned generation) {
+    constexpr int kPiece = 1'000'000; // characters: a few hundred milliseconds at most
+    QTextDocument* doc = document();
+    const int end = doc->characterCount() - 1;
+    if (generation != layoutGeneration_ || !isVisible() || layoutAhead_ >= end) return;
+    const QTextBlock block = doc->findBlock(std::min(layoutAhead_ + kPiece, end));
+    doc->documentLayout()->blockBoundingRect(block); // lays out everything up to that paragraph
+    layoutAhead_ = block.position() + block.length();
+    // A millisecond's pause lets input in between: a chain of zero timers would keep it waiting.
+    QTimer::singleShot(1, this, [this, generation] { LayOutNextPiece(generation); });
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event) {

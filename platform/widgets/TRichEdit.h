@@ -60,6 +60,7 @@ class TRichEdit : public QTextEdit, public RichTextView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -73,6 +74,15 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // content, the font or the layout width changed.
     void EnsureLines() const;
     void SetCursorWithoutScrolling(const QTextCursor& cursor);
+
+    // Lays the text out ahead of what is shown, a piece per turn of the event loop, until all of it
+    // is laid out; restarted when the text or the font changes. Qt's own background layout of a
+    // book of hundreds of thousands of paragraphs keeps a core busy for many minutes.
+    void ScheduleLayout();
+    void LayOutNextPiece(unsigned generation);
+
+    unsigned layoutGeneration_ = 0;
+    int layoutAhead_ = 0; // widget position up to which the text is laid out
 
     int32_t maxLength_ = 0;
     bool formatOnly_ = false; // set while only character formats change: the text stays valid
