@@ -36,7 +36,8 @@ san-test: san-build
 
 # Fuzzes every target for SECONDS each (make fuzz SECONDS=600), its corpus kept in the build folder.
 fuzz: san-build
-	@for t in rtf_fuzz profile_fuzz markup_fuzz pipeline_fuzz; do \
+	@for src in tests/fuzz/*_fuzz.cpp; do \
+	  t=$$(basename $$src .cpp); \
 	  tests/fuzz/run-fuzzer.sh $(SAN_BUILD)/tests/fuzz/$$t $(SECONDS) $(SAN_BUILD)/fuzz/$$t tests/fuzz/corpus/$$t \
 	    || exit 1; \
 	done

@@ -195,6 +195,12 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// The folder a file lives in; "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
 // Replaces the file at target with contents: a new file beside it, flushed to disk, then
 // renamed over the old one. Returns false, with the old file untouched, on any failure.
 bool ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
@@ -217,8 +223,7 @@ bool ReplaceFile(const std::string& target, std::string_view contents, const str
         ::unlink(temp.c_str());
         return false;
     }
-    const std::string dir = std::filesystem::path(target).parent_path().string();
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -265,11 +270,6 @@ class FolderLocks {
     std::mutex mutex_;
     std::map<std::string, Held> held_;
 };
-
-std::string FolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
 
 } // namespace
 
