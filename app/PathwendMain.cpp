@@ -148,6 +148,7 @@ void TfPathwendMain::CreateComponents() {
     SpVoice1.ConnectKind = TConnectKind::ckRunningOrNew;
     SpVoice1.OnBookmark = [](int32_t, const std::u16string&) {}; // no bookmarks are ever spoken
     SpVoice1.OnWaiting = [this] { SpVoice1Waiting(); };
+    SpVoice1.OnEngineUnavailable = options_.engineFallback;
 
     riched = new TRichEdit(this);
     riched->setObjectName("riched");

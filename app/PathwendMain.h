@@ -30,6 +30,9 @@ struct PathwendOptions {
     std::string bookPath = BookFileName;
     // The speech engine SpVoice1 connects to.
     std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine;
+    // The engine that reads on when the speech service is unavailable (asked of the listener);
+    // empty: the error stands.
+    std::function<std::shared_ptr<SpeechEngine>(const std::string& cause)> engineFallback;
     // The seed of the window colour; empty: the time of day in milliseconds.
     std::function<uint32_t()> randomSeed;
     // Sets the view's font for Font Size +; empty: the view's default character format.

@@ -2,16 +2,23 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/EngineOffer.h"
 #include "app/PathwendMain.h"
+#include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
+#include "speech/EngineChoice.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     std::unique_ptr<pathwend::TfPathwendMain> window;
     try {
         pathwend::PathwendOptions options;
-        options.engineSource = pathwend::RunningOrNewEspeakEngine;
+        const std::string settingsPath = pathwend::SettingsPathForExecutable(pathwend::ExecutablePath());
+        options.engineSource = pathwend::EngineSourceFor(pathwend::EngineKindFromSettings(settingsPath));
+        options.engineFallback = [](const std::string& cause) {
+            return pathwend::OfferEmbeddedEngine(nullptr, cause);
+        };
         window = std::make_unique<pathwend::TfPathwendMain>(std::move(options));
     } catch (const std::exception& error) { // no speech engine: the program cannot run
         pathwend::ShowErrorBox(nullptr, QString::fromUtf8(error.what()));

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation
   pulseaudio pulseaudio-utils sox libsox-fmt-all
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   unrtf
 )
 missing=()

@@ -273,8 +273,14 @@ struct OpenElement {
     std::string close; // SSML end tag
 };
 
+// Who reads the SSML: espeak-ng itself, or the desktop's speech service, whose output modules
+// know neither espeak-ng's voice names nor its phoneme input, and choose the voice themselves.
+enum class Reader { Espeak, SpeechService };
+
 class Translator {
   public:
+    explicit Translator(Reader reader) : reader_(reader) {}
+
     std::string Run(const std::vector<Token>& tokens) {
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token& t = tokens[i];
@@ -323,8 +329,9 @@ class Translator {
         std::u32string text = DecodeEntities(tokens[at + 1].text);
         std::u32string_view word = Trim(text);
         const std::u32string* part = tokens[at].tag.Find("part");
-        const bool noun = part && EqualsIgnoringCase(Trim(*part), "noun");
-        const bool verb = part && EqualsIgnoringCase(Trim(*part), "verb");
+        bool noun = part && EqualsIgnoringCase(Trim(*part), "noun");
+        bool verb = part && EqualsIgnoringCase(Trim(*part), "verb");
+        if (reader_ == Reader::SpeechService) noun = verb = false; // the plain word
         for (const HomographRow& row : HomographTable) {
             if ((noun || verb) && EqualsIgnoringCase(word, row.word)) {
                 const size_t at = word.data() - text.data();
@@ -358,15 +365,16 @@ class Translator {
         if (tag.closing) return Close(kind);
         if (kind == Kind::Emph && tag.empty) return;
         // An empty <voice/>, <pitch/> ... holds for the rest of its enclosing element, as in SAPI.
-        Open({kind, StartTag(kind, tag),
+        Open({kind, StartTag(reader_, kind, tag),
               kind == Kind::Voice  ? "</voice>"
               : kind == Kind::Emph ? "</emphasis>"
                                    : "</prosody>"});
     }
 
-    static std::string StartTag(Kind kind, const Tag& tag) {
+    static std::string StartTag(Reader reader, Kind kind, const Tag& tag) {
         switch (kind) {
         case Kind::Voice: {
+            if (reader == Reader::SpeechService) return ""; // the listener's voice of the service
             std::u32string name = VoiceNameIn(tag.Find("required"));
             auto voice = EspeakVoiceForSapiName(ToUtf8(name));
             if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
@@ -374,14 +382,18 @@ class Translator {
         }
         case Kind::Emph:
             return "<emphasis level=\"strong\">";
-        case Kind::Pitch:
-            // SAPI's -10..10 spread over espeak-ng's pitch scale 0..100 (50 by default).
-            if (auto n = ParseNumber(tag.Find("absmiddle"), -10, 10))
+        case Kind::Pitch: {
+            // SAPI's -10..10 spread over espeak-ng's pitch scale 0..100 (50 by default); the
+            // service's modules take the relative form only.
+            if (auto n = ParseNumber(tag.Find("absmiddle"), -10, 10); n && reader == Reader::Espeak)
                 return "<prosody pitch=\"" + std::to_string(50 + 5 * *n) + "\">";
-            if (auto n = ParseNumber(tag.Find("middle"), -10, 10))
+            auto n = ParseNumber(tag.Find("middle"), -10, 10);
+            if (!n) n = ParseNumber(tag.Find("absmiddle"), -10, 10);
+            if (n)
                 return "<prosody pitch=\"" + std::string(*n < 0 ? "-" : "+") +
                        std::to_string(10 * std::abs(*n)) + "%\">";
             return "";
+        }
         case Kind::Volume:
             if (auto n = ParseNumber(tag.Find("level"), 0, 100))
                 return "<prosody volume=\"" + std::to_string(*n) + "\">";
@@ -427,6 +439,7 @@ class Translator {
             Open(std::move(e));
     }
 
+    Reader reader_;
     std::string out_;
     std::vector<OpenElement> open_;
 };
@@ -443,7 +456,11 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
 }
 
 std::string SapiXmlToSsml(std::u16string_view sapi) {
-    return Translator().Run(Tokenize(DecodeUtf16(sapi)));
+    return Translator(Reader::Espeak).Run(Tokenize(DecodeUtf16(sapi)));
+}
+
+std::string SapiXmlToServiceSsml(std::u16string_view sapi) {
+    return "<speak>" + Translator(Reader::SpeechService).Run(Tokenize(DecodeUtf16(sapi))) + "</speak>";
 }
 
 std::u16string PlainTextToSapiXml(std::u16string_view text) {

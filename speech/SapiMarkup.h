@@ -31,6 +31,11 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // becomes U+FFFD. Nothing in the text can reach the engine as a file, a sound or a setting.
 std::string SapiXmlToSsml(std::u16string_view sapi);
 
+// The same text as SSML for the desktop's speech service (Speech Dispatcher's SSML data mode),
+// inside <speak>...</speak>: the voice elements leave the choice of voice to the service, the part
+// of speech leaves the plain word, and pitch is relative; the rest is translated as above.
+std::string SapiXmlToServiceSsml(std::u16string_view sapi);
+
 // Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
 std::u16string PlainTextToSapiXml(std::u16string_view text);
 

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "speech/SapiMarkup.h"
+#include "speech/SpeechDispatcherEngine.h"
 #include "speech/SpeechLib_TLB.h"
 
 namespace pathwend {
@@ -43,7 +44,17 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
     if (flags & SVSFIsFilename) throw std::invalid_argument("Speaking a file is not supported");
     // Held here too: a handler run by OnWaiting may disconnect the component meanwhile.
     std::shared_ptr<SpeechEngine> engine = engine_;
-    engine->Speak((flags & SVSFIsXML) ? text : PlainTextToSapiXml(text), OnWaiting ? OnWaiting : [] {});
+    const std::u16string sapiXml = (flags & SVSFIsXML) ? text : PlainTextToSapiXml(text);
+    const std::function<void()> whileWaiting = OnWaiting ? OnWaiting : [] {};
+    try {
+        engine->Speak(sapiXml, whileWaiting);
+    } catch (const SpeechServiceUnavailable& e) {
+        std::shared_ptr<SpeechEngine> instead = OnEngineUnavailable ? OnEngineUnavailable(e.what()) : nullptr;
+        if (!instead) throw;
+        instead->Open();
+        if (engine_ == engine) engine_ = instead;
+        instead->Speak(sapiXml, whileWaiting);
+    }
     return ++streamNumber_;
 }
 

@@ -33,6 +33,10 @@ public:
     std::function<void(int32_t streamNumber, const std::u16string& bookmark)> OnBookmark;
     // Called repeatedly while Speak waits for the audio to finish.
     std::function<void()> OnWaiting;
+    // Called when the engine finds its speech service unavailable (SpeechServiceUnavailable):
+    // an engine returned takes over, and the text is spoken again with it; none, and the error
+    // stands.
+    std::function<std::shared_ptr<SpeechEngine>(const std::string& cause)> OnEngineUnavailable;
 
     // Connects to the engine; throws std::runtime_error when there is none.
     void Connect();

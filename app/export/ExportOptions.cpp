@@ -55,7 +55,8 @@ const std::array<OptionSpec, 8> Options{{
      }},
     {"--chapters", "", Mode::Transcript, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
-    {"--audio", "DIR", Mode::None, "speak the book into DIR, one audio file per chapter",
+    {"--audio", "DIR", Mode::None, "speak the book into DIR, one audio file per chapter, with the built-in\n"
+                           "                    espeak-ng voice (the desktop's speech service gives no audio back)",
      [](ExportOptions& o, const std::string& value) {
          SetMode(o, Mode::Audio);
          if (value.empty()) throw UsageError("--audio needs a folder");

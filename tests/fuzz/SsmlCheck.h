@@ -7,7 +7,9 @@
 
 namespace pathwend::fuzz {
 
-inline void CheckSsml(std::string_view ssml) {
+// phonemes: whether phoneme input of the homograph table may appear (espeak-ng); the speech
+// service gets none.
+inline void CheckSsml(std::string_view ssml, bool phonemes = true) {
     static constexpr std::string_view kElements[] = {"speak", "voice", "break", "emphasis", "prosody"};
     std::vector<std::string_view> open;
     for (size_t i = 0; i < ssml.size(); ++i) {
@@ -21,6 +23,7 @@ inline void CheckSsml(std::string_view ssml) {
             continue;
         }
         if (ssml.substr(i).starts_with("[[")) {
+            if (!phonemes) std::abort();
             const size_t end = ssml.find("]]", i + 2);
             if (end == std::string_view::npos) std::abort();
             for (char p : ssml.substr(i + 2, end - i - 2))

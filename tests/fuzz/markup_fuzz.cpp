@@ -1,6 +1,7 @@
 // The translation of SAPI 5 XML for the engine, on any UTF-16 text: the result is well formed
 // SSML made only of the elements we produce, and text never becomes engine input of its own
-// (an audio file, a mark, a phoneme string that is not one of ours).
+// (an audio file, a mark, a phoneme string that is not one of ours), for espeak-ng and for the
+// desktop's speech service alike.
 #include <cstdint>
 #include <string>
 
@@ -14,5 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pathwend::fuzz::CheckSsml(pathwend::SapiXmlToSsml(text));
     // Plain text of any kind goes through as text.
     pathwend::fuzz::CheckSsml(pathwend::SapiXmlToSsml(pathwend::PlainTextToSapiXml(text)));
+    // The same for the speech service, which never gets phoneme input.
+    pathwend::fuzz::CheckSsml(pathwend::SapiXmlToServiceSsml(text), false);
+    pathwend::fuzz::CheckSsml(pathwend::SapiXmlToServiceSsml(pathwend::PlainTextToSapiXml(text)), false);
     return 0;
 }

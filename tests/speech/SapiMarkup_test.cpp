@@ -67,6 +67,30 @@ const Case Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToSsmlTest, testing::ValuesIn(Cases));
 
+class SapiXmlToServiceSsmlTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SapiXmlToServiceSsmlTest, Translates) {
+    EXPECT_EQ(SapiXmlToServiceSsml(GetParam().sapi), GetParam().ssml);
+}
+
+// For the speech service: its module chooses the voice, homographs stay words, pitch is relative.
+const Case ServiceCases[] = {
+    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door was open.</VOICE>",
+     "<speak>The door was open.</speak>"},
+    {u"she was <partofsp part=\"noun\">present</partofsp>", "<speak>she was present</speak>"},
+    {u"at 4<silence msec=\"500\"/>30 <emph>NOW</emph>",
+     "<speak>at 4<break time=\"500ms\"/>30 <emphasis level=\"strong\">NOW</emphasis></speak>"},
+    {u"<pitch absmiddle=\"-3\"><volume level=\"80\">x</volume></pitch>",
+     "<speak><prosody pitch=\"-30%\"><prosody volume=\"80\">x</prosody></prosody></speak>"},
+    // Book text that looks like SSML stays text.
+    {u"&lt;audio src=\"x.wav\"/&gt;&lt;mark name=\"m\"/&gt;&lt;break time=\"60s\"/&gt;&lt;speak&gt; [[x]]",
+     "<speak>&lt;audio src=\"x.wav\"/&gt;&lt;mark name=\"m\"/&gt;&lt;break time=\"60s\"/&gt;&lt;speak&gt; [ "
+     "[x]]</speak>"},
+    {u"<audio src=\"x.wav\">alt</audio><mark name=\"m\"/><speak>x</speak>", "<speak>altx</speak>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToServiceSsmlTest, testing::ValuesIn(ServiceCases));
+
 TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
     EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
 }

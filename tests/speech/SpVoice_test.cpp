@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "speech/SpeechDispatcherEngine.h"
 #include "speech/SpeechLib_TLB.h"
 
 namespace pathwend {
@@ -92,6 +93,37 @@ TEST(TSpVoice, DisconnectAndDestructionReleaseTheEngine) {
         EXPECT_EQ(engine.use_count(), 2);
     }
     EXPECT_EQ(engine.use_count(), 1);
+}
+
+struct UnavailableService : RecordingEngine {
+    void Speak(const std::u16string&, const std::function<void()>&) override {
+        throw SpeechServiceUnavailable("The speech service is not available: no socket");
+    }
+};
+
+TEST(TSpVoice, AnUnavailableServiceHandsTheSentenceToTheEngineOfferedInstead) {
+    auto service = std::make_shared<UnavailableService>();
+    auto instead = std::make_shared<RecordingEngine>();
+    std::vector<std::string> causes;
+    TSpVoice voice([&] { return service; });
+    voice.OnEngineUnavailable = [&](const std::string& cause) {
+        causes.push_back(cause);
+        return instead;
+    };
+    voice.Connect();
+    voice.Speak(u"One.", SVSFIsXML);
+    voice.Speak(u"Two.", SVSFIsXML);
+    EXPECT_EQ(causes, std::vector<std::string>{"The speech service is not available: no socket"});
+    EXPECT_EQ(instead->opens, 1);
+    EXPECT_EQ(instead->spoken, (std::vector<std::u16string>{u"One.", u"Two."}));
+}
+
+TEST(TSpVoice, AnUnavailableServiceWithNoEngineOfferedIsTheSentencesError) {
+    auto service = std::make_shared<UnavailableService>();
+    TSpVoice voice([&] { return service; });
+    voice.OnEngineUnavailable = [](const std::string&) { return std::shared_ptr<SpeechEngine>(); };
+    voice.Connect();
+    EXPECT_THROW(voice.Speak(u"One.", SVSFIsXML), SpeechServiceUnavailable);
 }
 
 TEST(RunningOrNewEspeakEngine, SharesOneEngineWhileItIsHeld) {

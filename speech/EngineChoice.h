@@ -1,0 +1,23 @@
+#pragma once
+// Which speech engine reads: chosen in one place, from the settings file.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "speech/SpeechEngine.h"
+
+namespace pathwend {
+
+enum class EngineKind {
+    Espeak,        // the espeak-ng library the program carries
+    SpeechService, // the desktop's speech service (Speech Dispatcher) and the listener's voices there
+};
+
+// [Voice] Engine of the settings file at settingsPath: "speech-dispatcher" (in any case, blanks
+// around it ignored) is the speech service; absent, empty or anything else is espeak-ng.
+EngineKind EngineKindFromSettings(const std::string& settingsPath);
+
+// What the window's voice connects to for an engine kind.
+std::function<std::shared_ptr<SpeechEngine>()> EngineSourceFor(EngineKind kind);
+
+} // namespace pathwend

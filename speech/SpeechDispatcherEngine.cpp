@@ -1,0 +1,350 @@
+#include "speech/SpeechDispatcherEngine.h"
+
+#include <libspeechd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "speech/SapiMarkup.h"
+
+namespace pathwend {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How often Speak hands the calling thread to whileWaiting.
+constexpr auto WaitSlice = 5ms;
+// How long the service may take to take a message (connecting, and starting it, included).
+constexpr auto ServiceAnswerLimit = 10s;
+// How long a message may take to be spoken: far more than any sentence of the book needs.
+constexpr auto SentenceLimitBase = 60s;
+constexpr auto SentenceLimitPerCharacter = 200ms;
+// How long Speak goes on waiting for the service to confirm a cancel.
+constexpr auto CancelLimit = 500ms;
+// How long Close waits for the worker before leaving it to end on its own.
+constexpr auto CloseLimit = 1s;
+
+// libspeechd reports the end of a message through callbacks that carry no pointer of ours, from
+// its own thread: they land here, by message id.
+struct Notifications {
+    std::mutex m;
+    std::condition_variable changed;
+    std::map<size_t, SPDNotificationType> ended; // END or CANCEL, by message id
+};
+
+Notifications& Events() {
+    static Notifications* events = new Notifications; // outlives detached workers at exit
+    return *events;
+}
+
+void OnMessageEvent(size_t msgId, size_t, SPDNotificationType state) {
+    Notifications& events = Events();
+    {
+        std::lock_guard lock(events.m);
+        events.ended[msgId] = state;
+    }
+    events.changed.notify_all();
+}
+
+struct Connection {
+    SPDConnection* spd = nullptr;
+    ~Connection() {
+        if (spd) spd_close(spd);
+    }
+};
+
+std::string OrUnknown(const char* text) {
+    return text && *text ? text : "no cause given";
+}
+
+// Connects (starting the service when it is not running) and prepares the connection for SSML
+// messages whose end is reported. Throws SpeechServiceUnavailable.
+std::unique_ptr<Connection> Connect(const SpeechServiceChoice& choice) {
+    auto connection = std::make_unique<Connection>();
+    char* error = nullptr;
+    connection->spd = spd_open2("pathwend", "reading", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    if (!connection->spd) {
+        const std::string cause = OrUnknown(error);
+        std::free(error);
+        throw SpeechServiceUnavailable("The speech service is not available: " + cause);
+    }
+    std::free(error);
+    SPDConnection* spd = connection->spd;
+    spd->callback_end = OnMessageEvent;
+    spd->callback_cancel = OnMessageEvent;
+    if (spd_set_notification_on(spd, SPD_END) != 0 || spd_set_notification_on(spd, SPD_CANCEL) != 0 ||
+        spd_set_data_mode(spd, SPD_DATA_SSML) != 0)
+        throw SpeechServiceUnavailable("The speech service did not accept the reader's settings");
+    // A service without a working module speaks through its "dummy" module, which only says that
+    // it is not set up.
+    bool working = false;
+    if (char** modules = spd_list_modules(spd)) {
+        for (char** m = modules; *m; ++m)
+            working = working || std::string(*m) != "dummy";
+        free_spd_modules(modules);
+    }
+    if (!working) throw SpeechServiceUnavailable("The speech service has no working output module");
+    if (!choice.module.empty() && spd_set_output_module(spd, choice.module.c_str()) != 0)
+        throw SpeechServiceUnavailable("The speech service has no output module \"" + choice.module + "\"");
+    if (!choice.voice.empty() && spd_set_synthesis_voice(spd, choice.voice.c_str()) != 0)
+        throw SpeechServiceUnavailable("The speech service has no voice \"" + choice.voice + "\"");
+    return connection;
+}
+
+struct Job {
+    explicit Job(std::string text) : ssml(std::move(text)) {}
+    std::string ssml;
+    // guarded by State::m
+    bool cancelled = false;
+    bool taken = false; // the service has taken the message
+    bool done = false;
+    std::string error;
+    bool unavailable = false; // error is the service being unavailable
+    Clock::time_point takenAt;
+};
+
+// What the engine and its worker share; the worker keeps it alive when Close leaves it behind.
+struct State {
+    explicit State(SpeechServiceChoice c) : choice(std::move(c)) {}
+    const SpeechServiceChoice choice;
+    std::mutex m;
+    std::condition_variable wake;     // work for the worker, or a cancel
+    std::condition_variable finished; // a job moved on
+    std::deque<std::shared_ptr<Job>> queue;
+    bool stopping = false;
+};
+
+void Finish(State& state, Job& job, std::string error = {}, bool unavailable = false) {
+    {
+        std::lock_guard lock(state.m);
+        job.error = std::move(error);
+        job.unavailable = unavailable;
+        job.done = true;
+    }
+    state.finished.notify_all();
+}
+
+// Speaks one message and waits for its end, a cancel, or the engine stopping.
+void Play(State& state, Connection& connection, Job& job) {
+    const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
+    if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
+    {
+        std::lock_guard lock(state.m);
+        job.taken = true;
+        job.takenAt = Clock::now();
+    }
+    state.finished.notify_all();
+    Notifications& events = Events();
+    Clock::time_point cancelSentAt{};
+    for (;;) {
+        {
+            std::unique_lock lock(events.m);
+            auto it = events.ended.find(static_cast<size_t>(msgId));
+            if (it != events.ended.end()) {
+                events.ended.erase(it);
+                return;
+            }
+            // Cancel and Close wake the worker here too; the time-out is only a safety net.
+            events.changed.wait_for(lock, 100ms);
+        }
+        bool cancel;
+        {
+            std::lock_guard lock(state.m);
+            cancel = job.cancelled || state.stopping;
+        }
+        if (!cancel) continue;
+        if (cancelSentAt == Clock::time_point{}) {
+            spd_cancel(connection.spd);
+            cancelSentAt = Clock::now();
+        } else if (Clock::now() - cancelSentAt > CancelLimit) {
+            return; // the service did not confirm: the next message is its own
+        }
+    }
+}
+
+void RunWorker(const std::shared_ptr<State>& state) {
+    std::unique_ptr<Connection> connection;
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(state->m);
+            state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            if (state->stopping) break;
+            job = state->queue.front();
+            state->queue.pop_front();
+            if (job->cancelled) {
+                job->done = true;
+                state->finished.notify_all();
+                continue;
+            }
+        }
+        try {
+            if (!connection) connection = Connect(state->choice);
+            Play(*state, *connection, *job);
+            Finish(*state, *job);
+        } catch (const SpeechServiceUnavailable& e) {
+            connection.reset();
+            Finish(*state, *job, e.what(), true);
+        } catch (const std::exception& e) {
+            connection.reset(); // the next sentence connects afresh
+            Finish(*state, *job, e.what());
+        } catch (...) {
+            connection.reset();
+            Finish(*state, *job, "The speech service failed");
+        }
+    }
+    if (connection) spd_cancel(connection->spd);
+}
+
+class SpeechDispatcherEngine final : public SpeechEngine {
+  public:
+    explicit SpeechDispatcherEngine(SpeechServiceChoice choice)
+        : state_(std::make_shared<State>(std::move(choice))) {}
+    ~SpeechDispatcherEngine() override { Close(); }
+
+    void Open() override {
+        if (worker_.joinable()) return;
+        {
+            std::lock_guard lock(state_->m);
+            state_->stopping = false;
+        }
+        std::promise<void> ended;
+        workerEnded_ = ended.get_future();
+        worker_ = std::thread([state = state_, ended = std::move(ended)]() mutable {
+            RunWorker(state);
+            ended.set_value();
+        });
+    }
+
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+        auto job = std::make_shared<Job>(SapiXmlToServiceSsml(sapiXml));
+        const auto sentenceLimit =
+            SentenceLimitBase + SentenceLimitPerCharacter * static_cast<int>(sapiXml.size());
+        const Clock::time_point queuedAt = Clock::now();
+        Clock::time_point cancelledAt{};
+        {
+            std::lock_guard lock(state_->m);
+            if (!worker_.joinable() || state_->stopping)
+                throw std::runtime_error("The speech engine is not open");
+            state_->queue.push_back(job);
+            current_ = job;
+        }
+        state_->wake.notify_one();
+        struct Forget {
+            SpeechDispatcherEngine& engine;
+            ~Forget() {
+                std::lock_guard lock(engine.state_->m);
+                engine.current_.reset();
+            }
+        } forget{*this};
+        try {
+            for (;;) {
+                if (whileWaiting) whileWaiting();
+                std::unique_lock lock(state_->m);
+                if (state_->finished.wait_for(lock, WaitSlice, [&] { return job->done; })) break;
+                const Clock::time_point now = Clock::now();
+                if (job->cancelled) {
+                    if (cancelledAt == Clock::time_point{}) cancelledAt = now;
+                    if (now - cancelledAt > CancelLimit) return; // the worker ends it when it can
+                } else if (!job->taken ? now - queuedAt > ServiceAnswerLimit
+                                       : now - job->takenAt > sentenceLimit) {
+                    job->cancelled = true;
+                    state_->wake.notify_all();
+                    throw std::runtime_error("The speech service stopped responding.");
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(state_->m);
+            job->cancelled = true;
+            throw;
+        }
+        if (job->unavailable) throw SpeechServiceUnavailable(job->error);
+        if (!job->error.empty()) throw std::runtime_error(job->error);
+    }
+
+    void Cancel() override {
+        {
+            std::lock_guard lock(state_->m);
+            if (current_) current_->cancelled = true;
+            for (auto& job : state_->queue)
+                job->cancelled = true;
+        }
+        state_->wake.notify_all();
+        Events().changed.notify_all();
+    }
+
+    void Close() override {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(state_->m);
+            state_->stopping = true;
+            if (current_) current_->cancelled = true;
+        }
+        state_->wake.notify_all();
+        Events().changed.notify_all();
+        // A service that hangs keeps the worker inside libspeechd: it is left to end on its own.
+        if (workerEnded_.wait_for(CloseLimit) == std::future_status::ready)
+            worker_.join();
+        else
+            worker_.detach();
+        std::lock_guard lock(state_->m);
+        for (auto& job : state_->queue)
+            job->done = true;
+        state_->queue.clear();
+        state_->finished.notify_all();
+    }
+
+  private:
+    std::shared_ptr<State> state_;
+    std::shared_ptr<Job> current_; // guarded by state_->m
+    std::thread worker_;
+    std::future<void> workerEnded_;
+};
+
+} // namespace
+
+std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice) {
+    return std::make_shared<SpeechDispatcherEngine>(std::move(choice));
+}
+
+std::vector<SpeechServiceVoice> ListSpeechServiceVoices() {
+    // Asked on a thread of its own, so that a service that hangs costs the caller a bounded wait.
+    auto answer = std::make_shared<std::promise<std::vector<SpeechServiceVoice>>>();
+    std::future<std::vector<SpeechServiceVoice>> result = answer->get_future();
+    std::thread([answer] {
+        try {
+            std::unique_ptr<Connection> connection = Connect({});
+            std::vector<SpeechServiceVoice> voices;
+            std::vector<std::string> modules;
+            if (char** list = spd_list_modules(connection->spd)) {
+                for (char** m = list; *m; ++m)
+                    if (std::string(*m) != "dummy") modules.emplace_back(*m);
+                free_spd_modules(list);
+            }
+            for (const std::string& module : modules) {
+                if (spd_set_output_module(connection->spd, module.c_str()) != 0) continue;
+                if (SPDVoice** list = spd_list_synthesis_voices(connection->spd)) {
+                    for (SPDVoice** v = list; *v; ++v)
+                        if ((*v)->name)
+                            voices.push_back({module, (*v)->name, (*v)->language ? (*v)->language : ""});
+                    free_spd_voices(list);
+                }
+            }
+            answer->set_value(std::move(voices));
+        } catch (...) {
+            answer->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (result.wait_for(ServiceAnswerLimit) != std::future_status::ready)
+        throw SpeechServiceUnavailable("The speech service stopped responding.");
+    return result.get();
+}
+
+} // namespace pathwend

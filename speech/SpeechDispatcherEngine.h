@@ -1,0 +1,45 @@
+#pragma once
+// The speech engine on the desktop's speech service (Speech Dispatcher): each sentence is one
+// SSML message to the service, spoken by the output module and voice the listener chose there.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "speech/SpeechEngine.h"
+
+namespace pathwend {
+
+// The service could not be reached, could not be started, or has no working output module.
+// Speak throws it, so that the window can offer the embedded engine instead.
+class SpeechServiceUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the listener chose of the service; empty fields leave the service's own defaults.
+struct SpeechServiceChoice {
+    std::string module; // an output module ("espeak-ng", "rhvoice", ...)
+    std::string voice;  // one of the module's synthesis voices
+};
+
+// A new engine talking to the service that SPEECHD_ADDRESS names (the user's own by default),
+// started by libspeechd when it is not running. Open() returns at once: connecting happens on
+// the engine's worker, and every call into libspeechd runs there, so a service that hangs never
+// holds up the calling thread. Speak waits at most ServiceAnswerLimit for the service to take the
+// message and returns when the service reports its end; Cancel makes Speak return within
+// CancelLimit, whatever the service does.
+std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice = {});
+
+// One voice of the service: its output module and the module's name for it.
+struct SpeechServiceVoice {
+    std::string module;
+    std::string name;
+    std::string language;
+};
+
+// The output modules of the service and their voices, modules in the service's order. Connects
+// for the question and disconnects; throws SpeechServiceUnavailable naming the cause.
+std::vector<SpeechServiceVoice> ListSpeechServiceVoices();
+
+} // namespace pathwend

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# End to end through the desktop's speech service: the real window under Xvfb with
+# [Voice] Engine=speech-dispatcher, a private Speech Dispatcher (espeak-ng module) playing into a
+# private PulseAudio null sink. Read is pressed and speech is heard on the sink, Stop silences it,
+# the window closes, and the service the test started is ended with no module left behind.
+# Then the service is missing and cannot be started: Read shows the cause and offers the built-in
+# engine, and Yes reads on with it.
+#   service-speech.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+shots=${3:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-e2e-service.XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    [ -n "${PATHWEND_SPEECHD_DIR:-}" ] && "$src/tests/e2e/speech-service.sh" stop "$PATHWEND_SPEECHD_DIR" || true
+    [ -n "${PATHWEND_PULSE_DIR:-}" ] && "$src/tests/e2e/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp "$build/pathwend" "$work/pathwend"
+cp "$src/resources/Pathwend.rtf" "$work/"
+printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+eval "$("$src/tests/e2e/pulse-null-sink.sh" start)"
+eval "$("$src/tests/e2e/speech-service.sh" start)"
+service_dir=$PATHWEND_SPEECHD_DIR
+
+parec -d nullsink.monitor --rate=16000 --channels=1 --format=s16le --latency-msec=20 >"$work/rec.raw" &
+pids+=($!)
+
+seconds() { echo $(( $(stat -c %s "$work/rec.raw") / 32000 )); }
+rms() { sox -t raw -r 16000 -e signed -b 16 -c 1 "$work/rec.raw" -n trim "$1" "$2" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.01) }'; }
+find_window() {
+    local w=""
+    for _ in $(seq 150); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && break
+        sleep 0.1
+    done
+    echo "$w"
+}
+start_reader() {
+    (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
+    app=$!
+    pids+=($app)
+    win=$(find_window 'Recitron for Tolliver')
+    [ -n "$win" ] || fail "the window did not appear"
+    sleep 1
+}
+key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --clearmodifiers "$2"; }
+closed_within() {
+    for _ in $(seq $(($1 * 10))); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+
+# Through the service.
+start_reader
+quiet_before=$(seconds)
+key "$win" alt+r
+sleep 8
+speech=$(rms "$quiet_before" 8)
+echo "speech through the service after Read: RMS $speech"
+loud "$speech" || fail "nothing was heard through the service (RMS $speech)"
+[ -n "$shots" ] && import -window root "$shots/service-reading.png"
+
+key "$win" alt+s
+stopped=$(seconds)
+sleep 20
+last=0
+for t in $(seq 0 19); do loud "$(rms $((stopped + t)) 1)" && last=$((t + 1)); done
+echo "speech ended within ${last} s of Stop"
+[ "$last" -le 16 ] || fail "speech went on ${last} s after Stop"
+
+key "$win" alt+c
+closed_within 5 || fail "the window did not close"
+
+"$src/tests/e2e/speech-service.sh" stop "$service_dir"
+unset PATHWEND_SPEECHD_DIR
+pgrep -f "$service_dir" >/dev/null && fail "the service or its module outlived the test"
+
+# No service, and none can be started for this address: the cause and the offer.
+export SPEECHD_ADDRESS="unix_socket:$work/no-service/socket"
+start_reader
+key "$win" alt+r
+box=$(find_window '^Pathwend$')
+[ -n "$box" ] || fail "no question box when the service is missing"
+[ -n "$shots" ] && import -window root "$shots/service-missing.png"
+quiet_before=$(seconds)
+key "$box" Return # Yes, the default button
+sleep 6
+speech=$(rms "$quiet_before" 6)
+echo "speech with the built-in engine after Yes: RMS $speech"
+loud "$speech" || fail "nothing was heard after choosing the built-in engine (RMS $speech)"
+key "$win" alt+c # waits for the end of the sentence being spoken
+closed_within 20 || fail "the window did not close"
+grep -qi '^Engine=speech-dispatcher' "$work/pathwend.INI" || fail "the engine setting was changed"
+echo PASS
