@@ -10,7 +10,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -25,7 +25,7 @@ test: build san-build
 # The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
 san-configure: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON >/dev/null
+	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON -DPATHWEND_WERROR=ON >/dev/null
 
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
