@@ -4,7 +4,7 @@ SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz
+.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package
 
 deps:
 	@scripts/install-deps.sh
@@ -41,6 +41,10 @@ fuzz: san-build
 	  tests/fuzz/run-fuzzer.sh $(SAN_BUILD)/tests/fuzz/$$t $(SECONDS) $(SAN_BUILD)/fuzz/$$t tests/fuzz/corpus/$$t \
 	    || exit 1; \
 	done
+
+# The Debian package of the build, build/pathwend_<version>_<arch>.deb (see "Install" in the README).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	bench/run-all.sh $(BUILD)
