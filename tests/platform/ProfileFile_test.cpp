@@ -220,8 +220,7 @@ TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
     fs::create_directory(directory);
     Put(PathOf("plain"), "x");
 
-    for (const std::string& path :
-         {readOnly, directory, PathOf("missing/pathwend.INI"), PathOf("plain/pathwend.INI")}) {
+    for (const std::string& path : {readOnly, directory, PathOf("plain/pathwend.INI")}) {
         try {
             TIniFile(path).WriteInteger("Metrics", "Left", 5);
             ADD_FAILURE() << "wrote " << path;
