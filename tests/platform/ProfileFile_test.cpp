@@ -60,7 +60,7 @@ TEST(ProfileFile, IntegerRule) {
         EXPECT_EQ(
             ProfileParseInteger(c.value ? std::optional<std::string_view>(*c.value) : std::nullopt, def),
             c.expected)
-            << (c.value ? "\"" + c.value->substr(0, 20) + "\"" : "missing");
+            << (c.value ? std::string("\"").append(c.value->substr(0, 20)).append("\"") : "missing");
 }
 
 TEST(ProfileFile, LookUp) {
