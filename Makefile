@@ -4,13 +4,13 @@ SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz
+.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package
 
 deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -25,7 +25,7 @@ test: build san-build
 # The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
 san-configure: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON >/dev/null
+	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON -DPATHWEND_WERROR=ON >/dev/null
 
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
@@ -41,6 +41,10 @@ fuzz: san-build
 	  tests/fuzz/run-fuzzer.sh $(SAN_BUILD)/tests/fuzz/$$t $(SECONDS) $(SAN_BUILD)/fuzz/$$t tests/fuzz/corpus/$$t \
 	    || exit 1; \
 	done
+
+# The Debian package of the build, build/pathwend_<version>_<arch>.deb (see "Install" in the README).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	bench/run-all.sh $(BUILD)

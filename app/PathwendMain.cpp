@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/Codepage1252.h"
+#include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/ShellOpen.h"
@@ -116,8 +117,7 @@ double NextFontSize(double points) {
 TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
     : QWidget(parent), SpVoice1(options.engineSource ? options.engineSource : RunningOrNewEspeakEngine),
       options_(std::move(options)),
-      settingsPath_(options_.settingsPath.empty() ? SettingsPathForExecutable(ExecutablePath())
-                                                  : options_.settingsPath) {
+      settingsPath_(options_.settingsPath.empty() ? ProgramSettingsPath() : options_.settingsPath) {
     if (!options_.setViewFont)
         options_.setViewFont = [](TRichEdit& view, const QString& family, double points) {
             view.SetDefaultFont(family, points);
@@ -244,7 +244,7 @@ void TfPathwendMain::InitForm() {
     LoadMetrics();
     riched->SetMaxLength(0xFFFFF);
     riched->Clear();
-    riched->LoadFromFile(options_.bookPath);
+    riched->LoadFromFile(options_.bookPath.empty() ? LocateBook(BookFileName) : options_.bookPath);
     riched->SetMaxLength(0x7FFFFFF0);
 }
 

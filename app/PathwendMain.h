@@ -24,10 +24,11 @@ class TRichEdit;
 
 // What the window takes from its surroundings. The defaults are the program's own.
 struct PathwendOptions {
-    // The settings file; empty: the one beside the executable.
+    // The settings file; empty: the program's own (ProgramSettingsPath).
     std::string settingsPath;
-    // The book, looked up in the working directory when relative.
-    std::string bookPath = BookFileName;
+    // The book, looked up in the working directory when relative; empty: the shipped book where
+    // LocateBook finds it.
+    std::string bookPath;
     // The speech engine SpVoice1 connects to.
     std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine;
     // The engine that reads on when the speech service is unavailable (asked of the listener);

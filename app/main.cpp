@@ -11,6 +11,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    app.setDesktopFileName(QStringLiteral(PATHWEND_APP_ID)); // the taskbar's icon and name
     std::unique_ptr<pathwend::TfPathwendMain> window;
     try {
         pathwend::PathwendOptions options;

@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/DataPaths.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
@@ -201,6 +202,15 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// Creates folder and its missing parents, private to the user as the XDG base directories are.
+// Failures are left to the write that follows.
+void MakeMissingFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error)) return;
+    MakeMissingFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
 // Replaces the file at target with contents: a new file beside it, flushed to disk, then
 // renamed over the old one. Returns false, with the old file untouched, on any failure.
 bool ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
@@ -347,7 +357,7 @@ TIniFile::~TIniFile() {
 }
 
 void TIniFile::Lock() const {
-    if (lockTaken_) return;
+    if (lockTaken_ || path_.empty()) return;
     FolderLocks::Instance().Acquire(FolderOf(path_));
     lockTaken_ = true;
 }
@@ -374,6 +384,8 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (path_.empty()) throw std::runtime_error(NoSettingsFolderError);
+    MakeMissingFolders(std::filesystem::path(path_).parent_path());
     Lock();
     const auto fail = [&] { return std::runtime_error("Unable to write to " + path_); };
     // A symbolic link keeps pointing at the settings: the file it names is the one replaced.

@@ -56,6 +56,8 @@ class TIniFile {
     // std::runtime_error("Unable to write to <FileName()>") and leaves the old file as it was when
     // the directory cannot take the new file, the file is read-only (no write permission bit, also
     // for the superuser) or it exists but cannot be read. A symbolic link is followed.
+    // A missing folder of the file is made first (mode 0700, as XDG asks of a config folder). An
+    // empty path (no folder for the settings) reads as empty and throws NoSettingsFolderError.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 

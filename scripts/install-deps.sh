@@ -12,6 +12,7 @@ packages=(
   pulseaudio pulseaudio-utils sox libsox-fmt-all
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   unrtf
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include "app/export/AudioExport.h"
 #include "app/export/ExportOptions.h"
 #include "app/export/Transcript.h"
+#include "platform/DataPaths.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        if (options.mode != ExportOptions::Mode::Help && options.bookFile.empty())
+            options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
         switch (options.mode) {
         case ExportOptions::Mode::Help:
             if (!(std::cout << pathwend::HelpText() << std::flush))

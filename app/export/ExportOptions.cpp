@@ -139,12 +139,15 @@ std::string UsageLine() {
 
 std::string HelpText() {
     std::string text =
-        UsageLine() + "\n\nFILE is the book to load (default Pathwend.rtf in the working directory).\n\n";
+        UsageLine() +
+        "\n\nFILE is the book to load; by default Pathwend.rtf from the working directory, from\n"
+        "the program's folder or from the installed share/pathwend folder, the first found.\n\n";
     for (const OptionSpec& entry : Options) {
         std::string left = std::string(entry.name);
-        if (!entry.valueName.empty()) left += " " + std::string(entry.valueName);
+        // Appended piece by piece: g++ 12 at -O3 wrongly reports -Wrestrict for "literal" + std::string.
+        if (!entry.valueName.empty()) left.append(" ").append(entry.valueName);
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
-        text += "  " + left + entry.help + "\n";
+        text.append("  ").append(left).append(entry.help).append("\n");
     }
     return text;
 }

@@ -12,7 +12,7 @@ namespace pathwend {
 struct ExportOptions {
     enum class Mode { None, Help, Transcript, Audio };
     Mode mode = Mode::None;
-    std::string bookFile = BookFileName; // the book to load, by default from the working directory
+    std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
     int32_t from = 0;      // --from N: the caret's position in the view's text when the pass starts
     bool chapters = false; // --chapters: each line starts with the chapter number and a tab

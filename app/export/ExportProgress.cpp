@@ -35,7 +35,10 @@ std::string FormatDuration(double seconds) {
 
 std::string ProgressBar(const ProgressState& state) {
     const size_t filled = state.length ? BarWidth * state.lengthDone / state.length : BarWidth;
-    return "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "]  " + Figures(state);
+    // Appended piece by piece: g++ 12 at -O3 wrongly reports -Wrestrict for "literal" + std::string.
+    std::string bar = "[";
+    bar.append(filled, '#').append(BarWidth - filled, '.').append("]  ").append(Figures(state));
+    return bar;
 }
 
 std::string ChapterDoneLine(const std::string& fileName, const ProgressState& state) {

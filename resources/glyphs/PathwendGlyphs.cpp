@@ -163,31 +163,34 @@ QIcon GlyphIcon(const QImage& strip) {
     return icon;
 }
 
+QImage ApplicationIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 32.0, size / 32.0);
+    // A closed blue book, its pages showing on the right.
+    p.setPen(QPen(Black, 1.2));
+    p.setBrush(White);
+    p.drawRoundedRect(QRectF(5, 7, 16, 23), 1.5, 1.5);
+    p.setBrush(Blue);
+    p.drawRoundedRect(QRectF(2, 5, 16, 23), 2, 2);
+    p.setPen(QPen(Navy, 1.5));
+    p.drawLine(QPointF(5, 6), QPointF(5, 27));
+    p.fillRect(QRectF(8, 10, 7, 3), Cyan);
+    // Red sound strokes rising from it.
+    p.setPen(QPen(Red, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (double radius : {5.0, 9.0, 13.0})
+        p.drawArc(QRectF(16 - radius, 12 - radius, 2 * radius, 2 * radius), -40 * 16, 80 * 16);
+    p.end();
+    return image;
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.scale(size / 32.0, size / 32.0);
-        // A closed blue book, its pages showing on the right.
-        p.setPen(QPen(Black, 1.2));
-        p.setBrush(White);
-        p.drawRoundedRect(QRectF(5, 7, 16, 23), 1.5, 1.5);
-        p.setBrush(Blue);
-        p.drawRoundedRect(QRectF(2, 5, 16, 23), 2, 2);
-        p.setPen(QPen(Navy, 1.5));
-        p.drawLine(QPointF(5, 6), QPointF(5, 27));
-        p.fillRect(QRectF(8, 10, 7, 3), Cyan);
-        // Red sound strokes rising from it.
-        p.setPen(QPen(Red, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        for (double radius : {5.0, 9.0, 13.0})
-            p.drawArc(QRectF(16 - radius, 12 - radius, 2 * radius, 2 * radius), -40 * 16, 80 * 16);
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (int size : {16, 32, 48})
+        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
     return icon;
 }
 

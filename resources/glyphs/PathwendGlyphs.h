@@ -21,5 +21,8 @@ QIcon GlyphIcon(const QImage& strip);
 
 // The program's icon, at 16, 32 and 48 pixels: a blue book sending out red sound strokes.
 QIcon ApplicationIcon();
+// The same drawing as one square image of size pixels (the installed icons are made from it);
+// needs no application object.
+QImage ApplicationIconImage(int size);
 
 } // namespace pathwend::glyphs

@@ -93,7 +93,10 @@ TEST(TranscriptTool, LoadsTheBookFromTheWorkingDirectoryByDefault) {
     const ToolRun missing = RunTool("--transcript", dir);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "Cannot open file Pathwend.rtf.\n");
+    const fs::path build = fs::canonical(PATHWEND_BINARY_DIR);
+    EXPECT_EQ(missing.err, "Cannot open file Pathwend.rtf; looked for it at Pathwend.rtf, " +
+                               (build / "Pathwend.rtf").string() + " and " +
+                               (build.parent_path() / "share/pathwend/Pathwend.rtf").string() + ".\n");
 
     fs::copy_file(Fixture, dir / "Pathwend.rtf");
     const ToolRun found = RunTool("--transcript", dir);
