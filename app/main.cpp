@@ -1,10 +1,10 @@
-// The program: the main window wired to the shared espeak-ng voice.
+// The program: the main window wired to the voice its settings choose.
 #include <QApplication>
 #include <memory>
 
 #include "app/EngineOffer.h"
 #include "app/PathwendMain.h"
-#include "platform/ProfileFile.h"
+#include "platform/DataPaths.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 #include "speech/EngineChoice.h"
@@ -15,8 +15,9 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<pathwend::TfPathwendMain> window;
     try {
         pathwend::PathwendOptions options;
-        const std::string settingsPath = pathwend::SettingsPathForExecutable(pathwend::ExecutablePath());
-        options.engineSource = pathwend::EngineSourceFor(pathwend::EngineKindFromSettings(settingsPath));
+        options.settingsPath = pathwend::ProgramSettingsPath();
+        options.engineSource =
+            pathwend::EngineSourceFor(pathwend::EngineKindFromSettings(options.settingsPath));
         options.engineFallback = [](const std::string& cause) {
             return pathwend::OfferEmbeddedEngine(nullptr, cause);
         };
