@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/PathwendMain.h"
+#include "app/QuitOnSignal.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     }
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);
+    new pathwend::QuitOnSignal(*window); // a logout or Ctrl+C closes the window as Close does
     window->show();
     return app.exec();
 }
