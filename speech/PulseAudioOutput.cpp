@@ -107,7 +107,7 @@ class PulseAudioOutput : public AudioOutput {
     }
 
     void Connect(std::stop_token stop) {
-        const auto noOutput = [this](int error) {
+        const auto noOutput = [](int error) {
             return std::runtime_error("No sound output for speech: " + PulseCause(error));
         };
         {
