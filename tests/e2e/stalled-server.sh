@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end with a sound server that stops answering, as a person meets it: the private
 # PulseAudio server of pulse-null-sink.sh is stopped (SIGSTOP) before start-up and in the middle
-# of a sentence, and the window gets SIGTERM during a pass, as at logout.
+# of a sentence. And the ways the window is closed during a sentence: from its frame (cut short at
+# once) and by SIGTERM during a pass, as at logout (the position saved, exit code 0).
 #   stalled-server.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -109,10 +110,22 @@ echo "speech after Read on the answering server: RMS $speech"
 loud "$speech" || fail "nothing was heard once the server answered again"
 
 echo "== SIGTERM during a pass"
+sleep 2
 kill -TERM "$app"
 wait_end 30 || fail "SIGTERM did not end the program"
 echo "exit code after SIGTERM: $status"
 [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
 grep -qi '^Left=-\?[0-9]' "$work/pathwend.INI" || fail "no position saved"
 cat "$work/pathwend.INI"
+
+echo "== the frame's close during a sentence"
+start
+key alt+r
+sleep 2.5
+t0=$(now)
+"$src/tests/e2e/wm-close.py" "$win"
+wait_end 50 || fail "the frame's close did not end the program"
+took=$(( $(now) - t0 ))
+echo "the frame's close ended the program after ${took} ms (exit code $status)"
+[ "$took" -le 1000 ] || fail "the sentence was not cut short: the frame's close took ${took} ms"
 echo PASS
