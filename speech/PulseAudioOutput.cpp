@@ -72,15 +72,19 @@ class PulseAudioOutput : public AudioOutput {
             drain = pa_stream_drain(stream_, &PulseAudioOutput::Signal, this);
             if (!drain) throw Failure();
         }
+        // Stopped or broken, the drain is called off: its callback must not outlive this output.
+        const auto release = [&] {
+            LoopLock lock(loop_);
+            if (pa_operation_get_state(drain) == PA_OPERATION_RUNNING) pa_operation_cancel(drain);
+            pa_operation_unref(drain);
+        };
         try {
             WaitUntil(stop, [&] { return pa_operation_get_state(drain) != PA_OPERATION_RUNNING; });
         } catch (...) {
-            LoopLock lock(loop_);
-            pa_operation_unref(drain);
+            release();
             throw;
         }
-        LoopLock lock(loop_);
-        pa_operation_unref(drain); // stopped: the flush of Discard drops what is left
+        release(); // stopped: the flush of Discard drops what is left
     }
 
     void Discard() override {
