@@ -1,10 +1,11 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
 SAN_BUILD ?= build-san
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package
+.PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package tsan-configure tsan-build tsan-test
 
 deps:
 	@scripts/install-deps.sh
@@ -18,9 +19,10 @@ build: configure
 run: build
 	cd resources && ../$(BUILD)/pathwend
 
-test: build san-build
+test: build san-build tsan-build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory san-test
+	@$(MAKE) --no-print-directory tsan-test
 
 # The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
 san-configure: deps
@@ -46,8 +48,19 @@ fuzz: san-build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The race-checked build: clang with ThreadSanitizer, only the voice's and the window's tests.
+TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/app/*_test.cpp)))
+tsan-configure: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPATHWEND_TSAN=ON >/dev/null
+
+tsan-build: tsan-configure
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+
+tsan-test: tsan-build
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L '^(speech|app)$$'
+
 bench: build
 	bench/run-all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -217,7 +217,7 @@ void TfPathwendMain::CreateComponents() {
             [this] { Click([this] { btnGoToBookmarkClick(); }); });
     connect(btnIncreaseFont, &QPushButton::clicked, this,
             [this] { Click([this] { btnIncreaseFontClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnClose, &QPushButton::clicked, this, [this] { Click([this] { close(); }); });
 
     QWidget::setTabOrder(btnRead, btnStop);
     QWidget::setTabOrder(btnStop, btnSetBookmark);
@@ -342,24 +342,32 @@ bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         if (const LinkLabel* link = LinkOf(watched)) {
-            Guarded([link] { ShellOpen(QString::fromUtf8(link->url)); });
+            Click([this, link] { Guarded([link] { ShellOpen(QString::fromUtf8(link->url)); }); });
             return true;
         }
     return QWidget::eventFilter(watched, event);
 }
 
 // Closing ends the program, also during a pass: the sentence being spoken is cut short and
-// every running pass ends at its next step, speaking nothing more.
+// every running pass ends at its next step, speaking nothing more. The Close button and Alt+C are
+// clicks like the others and so come at a pumping point; the window frame's close, a signal and
+// the end of the session come at once.
 void TfPathwendMain::closeEvent(QCloseEvent* event) {
     closing_ = true;
     if (speaking_) SpVoice1.Cancel();
     event->accept();
 }
 
-// While a sentence is spoken the window repaints and its timers run; clicks and keys wait for
-// the pass's next pumping point.
+// While a sentence is spoken the window handles its events: it repaints, its timers run, the view
+// scrolls, and a close from the frame is seen; the buttons' clicks wait for the pass's next
+// pumping point. When the sound output has stopped moving, the sentence is not waited for:
+// clicks waiting for it cut it short and are handled as it returns.
 void TfPathwendMain::SpVoice1Waiting() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!pendingClicks_.empty() && !clicksCutSentence_ && SpVoice1.OutputStalled()) {
+        clicksCutSentence_ = true;
+        SpVoice1.Cancel();
+    }
 }
 
 void TfPathwendMain::ProcessMessages(bool atEndOfText) {
@@ -383,10 +391,12 @@ void TfPathwendMain::Speak(const std::string& sapiXml) {
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
     } catch (...) {
         speaking_ = false;
+        clicksCutSentence_ = false;
         throw;
     }
     speaking_ = false;
-    if (closing_) throw PassAborted(); // cut short by closing the window
+    if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
+    if (closing_) throw PassAborted();                                // cut short by closing the window
 }
 
 } // namespace pathwend

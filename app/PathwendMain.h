@@ -119,6 +119,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool speaking_ = false;                            // inside SpVoice1.Speak
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
+    bool clicksCutSentence_ = false;                   // clicks cut a sentence on a stalled output short
 };
 
 } // namespace pathwend

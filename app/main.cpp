@@ -4,6 +4,7 @@
 
 #include "app/EngineOffer.h"
 #include "app/PathwendMain.h"
+#include "app/QuitOnSignal.h"
 #include "platform/DataPaths.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     }
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);
+    new pathwend::QuitOnSignal(*window); // a logout or Ctrl+C closes the window as Close does
     window->show();
     return app.exec();
 }

@@ -58,7 +58,12 @@ void EnsureStartedLocked() {
     espeak_ng_ERROR_CONTEXT context = nullptr;
     espeak_ng_STATUS status = espeak_ng_Initialize(&context);
     espeak_ng_ClearErrorContext(&context);
-    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, ChunkMs, nullptr);
+    // Samples come to our callback and never go to a sound device of espeak-ng's own. Yet espeak-ng
+    // 1.51 makes one anyway (through pcaudiolib), and pcaudiolib tries a PulseAudio stream on the
+    // named device first, then settles for an ALSA device it opens only when asked to play. An
+    // empty device name is refused by libpulse before it connects, so no sound server is contacted
+    // (a stuck one would hold this call for as long as it is stuck) and nothing is ever opened.
+    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, ChunkMs, "");
     if (status == ENS_OK) status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
     if (status != ENS_OK) {
         failure = "The espeak-ng speech engine could not start: " + StatusMessage(status);

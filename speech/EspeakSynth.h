@@ -22,7 +22,7 @@ int EspeakSampleRate();
 // are made, and returns when the text is done or sink returned false. A sentence ends with
 // espeak-ng's sentence pause, so sentences played one after another sound like a paragraph.
 // Throws std::runtime_error when espeak-ng fails; an exception thrown by sink stops synthesis
-// and is rethrown.
+// and is rethrown. Other callers wait for sink too: it should never wait long itself.
 void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink);
 
 // The phonemes espeak-ng says for a text of SAPI 5 XML, in its mnemonics (as "espeak-ng -x"

@@ -28,6 +28,8 @@ constexpr auto SentenceLimitBase = 60s;
 constexpr auto SentenceLimitPerCharacter = 200ms;
 // How long Speak goes on waiting for the service to confirm a cancel.
 constexpr auto CancelLimit = 500ms;
+// How long the service may take to take a message before a click may cut the sentence short.
+constexpr auto StalledAfter = 500ms;
 // How long Close waits for the worker before leaving it to end on its own.
 constexpr auto CloseLimit = 1s;
 
@@ -107,6 +109,7 @@ struct Job {
     bool done = false;
     std::string error;
     bool unavailable = false; // error is the service being unavailable
+    Clock::time_point queuedAt = Clock::now();
     Clock::time_point takenAt;
 };
 
@@ -227,7 +230,6 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         auto job = std::make_shared<Job>(SapiXmlToServiceSsml(sapiXml));
         const auto sentenceLimit =
             SentenceLimitBase + SentenceLimitPerCharacter * static_cast<int>(sapiXml.size());
-        const Clock::time_point queuedAt = Clock::now();
         Clock::time_point cancelledAt{};
         {
             std::lock_guard lock(state_->m);
@@ -253,7 +255,7 @@ class SpeechDispatcherEngine final : public SpeechEngine {
                 if (job->cancelled) {
                     if (cancelledAt == Clock::time_point{}) cancelledAt = now;
                     if (now - cancelledAt > CancelLimit) return; // the worker ends it when it can
-                } else if (!job->taken ? now - queuedAt > ServiceAnswerLimit
+                } else if (!job->taken ? now - job->queuedAt > ServiceAnswerLimit
                                        : now - job->takenAt > sentenceLimit) {
                     job->cancelled = true;
                     state_->wake.notify_all();
@@ -278,6 +280,12 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         }
         state_->wake.notify_all();
         Events().changed.notify_all();
+    }
+
+    // A service that has not taken the sentence for a while hangs (or is still being started).
+    bool OutputStalled() const override {
+        std::lock_guard lock(state_->m);
+        return current_ && !current_->taken && Clock::now() - current_->queuedAt > StalledAfter;
     }
 
     void Close() override {

@@ -8,7 +8,7 @@
 namespace pathwend {
 
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
     // Prepares the engine and its audio output. Throws std::runtime_error naming the cause
     // (no engine data, no sound device or server).
@@ -17,8 +17,14 @@ public:
     // whileWaiting is called every few milliseconds on the calling thread meanwhile (the window
     // repaints there). Throws std::runtime_error when the engine or the audio output fails.
     virtual void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) = 0;
-    // Cuts the text being spoken short; Speak then returns soon. Safe to call from whileWaiting.
+    // Cuts the text being spoken short; Speak then returns soon, whatever the sound output does.
+    // Safe to call from whileWaiting and from any thread.
     virtual void Cancel() = 0;
+    // Whether the text being spoken waits on a sound output that has not moved for a while (half
+    // a second): the caller may then act on a click at once rather than after the sentence. A
+    // sound output that does not move for 5 seconds ends the text with the error "The sound
+    // output stopped responding." Any thread.
+    virtual bool OutputStalled() const { return false; }
     virtual void Close() = 0;
 };
 

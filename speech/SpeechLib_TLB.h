@@ -22,7 +22,7 @@ enum SpeechVoiceSpeakFlags : int32_t {
 enum class TConnectKind { ckRunningOrNew, ckNewInstance, ckRunningInstance };
 
 class TSpVoice {
-public:
+  public:
     // engineSource gives the engine at Connect; by default the process's shared espeak-ng engine.
     explicit TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine);
     ~TSpVoice(); // disconnects
@@ -52,8 +52,10 @@ public:
     int32_t Speak(const std::u16string& text, int32_t flags);
     // Cuts the sentence being spoken short (closing the window during a pass).
     void Cancel();
+    // Whether the sentence being spoken waits on a sound output that has stopped moving.
+    bool OutputStalled() const { return engine_ && engine_->OutputStalled(); }
 
-private:
+  private:
     std::function<std::shared_ptr<SpeechEngine>()> engineSource_;
     std::shared_ptr<SpeechEngine> engine_;
     int32_t streamNumber_ = 0;

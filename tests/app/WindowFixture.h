@@ -35,19 +35,27 @@ class RecordingEngine : public SpeechEngine {
     int cancels = 0;
     int depth = 0, maxDepth = 0; // Speak calls running inside one another
     std::function<void(size_t n)> whileSpeaking;
-    size_t failOn = 0; // this Speak throws, 0 never
+    size_t failOn = 0;  // this Speak throws, 0 never
+    size_t stallOn = 0; // this Speak waits on a sound output that has stopped, until cancelled
+    bool stalled = false;
 
     void Open() override {}
     void Close() override {}
     void Cancel() override { ++cancels; }
+    bool OutputStalled() const override { return stalled; }
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
         spoken.push_back(QString::fromStdU16String(sapiXml).toStdString());
         const size_t n = spoken.size();
         if (n == failOn) throw std::runtime_error("The audio output failed");
         maxDepth = std::max(maxDepth, ++depth);
+        const int cancelsBefore = cancels;
         whileWaiting();
         if (whileSpeaking) whileSpeaking(n);
         whileWaiting();
+        stalled = n == stallOn;
+        for (int wait = 0; stalled && cancels == cancelsBefore && wait < 1000; ++wait)
+            whileWaiting();
+        stalled = false;
         --depth;
     }
 };

@@ -4,7 +4,9 @@
 #include <QAbstractEventDispatcher>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 
+#include "app/QuitOnSignal.h"
 #include "resources/PathwendConst.h"
 #include "tests/app/WindowFixture.h"
 
@@ -95,7 +97,8 @@ TEST_F(WindowTest, AtTheEndOfTheTextThePassWaitsForEventsUntilStop) {
     // Each poll handles the events there are, or sleeps until one comes. A pass that polled
     // without sleeping would wake the event loop thousands of times before Stop.
     int wakes = 0;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+    QObject counter; // the connection ends with the test
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
                      [&] { ++wakes; });
     QTimer::singleShot(300, window->btnStop, &QPushButton::click);
     window->btnRead->click();
@@ -118,6 +121,76 @@ TEST_F(WindowTest, ClosingDuringANestedPassEndsEveryPassAndSavesThePosition) {
     EXPECT_NE(Settings().find("Left=77"), std::string::npos);
     EXPECT_NE(Settings().find("Top=66"), std::string::npos);
     EXPECT_TRUE(errors.empty());
+}
+
+// The Close button and Alt+C are clicks like the others: the sentence being spoken is finished
+// and the pass ends at the next pumping point. A signal (a logout, Ctrl+C) closes the window at
+// once, cutting the sentence short, as the window frame's close does.
+TEST_F(WindowTest, CloseWaitsForTheSentenceWhileASignalCutsItShort) {
+    const struct {
+        const char* how;
+        std::function<void(TfPathwendMain&)> close;
+        int cancels;
+    } cases[] = {
+        {"Close button", [](TfPathwendMain& w) { w.btnClose->click(); }, 0},
+        {"SIGTERM", [](TfPathwendMain&) { ::raise(SIGTERM); }, 1},
+        {"SIGHUP", [](TfPathwendMain&) { ::raise(SIGHUP); }, 1},
+        {"end of session", // what Qt's session management sends when the session ends
+         [](TfPathwendMain&) {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        engine->spoken.clear();
+        engine->cancels = 0;
+        Open(Book);
+        new QuitOnSignal(*window);
+        window->move(55, 44);
+        engine->whileSpeaking = [&](size_t n) {
+            if (n == 1) c.close(*window);
+        };
+        window->btnRead->click(); // returns: the pass has ended
+        EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one"}));
+        EXPECT_EQ(engine->cancels, c.cancels);
+        EXPECT_FALSE(window->isVisible());
+        Close();
+        EXPECT_NE(Settings().find("Left=55"), std::string::npos);
+    }
+}
+
+// While the sound output has stopped, Stop, Close and Read do not wait for the sentence: it is
+// cut short and the click handled as it returns.
+TEST_F(WindowTest, ClicksDuringASentenceOnAStalledOutputTakeEffectAtOnce) {
+    const struct {
+        const char* button;
+        QPushButton* TfPathwendMain::*which;
+        Sentences heard;
+        bool stopped, closed;
+    } cases[] = {
+        {"Stop", &TfPathwendMain::btnStop, {"Alpha one"}, true, false},
+        {"Close", &TfPathwendMain::btnClose, {"Alpha one"}, false, true},
+        {"Read", &TfPathwendMain::btnRead, {"Alpha one", "Beta one", "marker", "Alpha two"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        engine->spoken.clear();
+        engine->cancels = 0;
+        Open(Book);
+        Show();
+        engine->stallOn = 1;
+        engine->whileSpeaking = [&](size_t n) {
+            if (n == 1) (window.get()->*c.which)->click();
+            if (n == 4 && !c.stopped) window->btnStop->click(); // ends the outer pass of the Read case
+        };
+        window->btnRead->click();
+        EXPECT_EQ(Heard(engine->spoken), c.heard);
+        EXPECT_EQ(engine->cancels, 1);
+        EXPECT_EQ(window->isVisible(), !c.closed);
+        Close();
+    }
 }
 
 } // namespace

@@ -35,12 +35,13 @@ std::string ErrorOf(const std::function<void()>& open) {
 
 TEST(AlsaOutput, PlaysSentenceAfterSentenceAfterDrainingAndAfterDiscarding) {
     auto out = OpenAlsaAudioOutput(Rate, "null");
-    out->Write(OneSecond);
-    out->Drain();
-    out->Write(OneSecond); // a drained stream is stopped until made ready again
+    WriteAll(*out, OneSecond, {});
+    out->Drain({});
+    WriteAll(*out, OneSecond, {}); // a drained stream is stopped until made ready again
     out->Discard();
-    out->Write(OneSecond);
-    out->Drain();
+    WriteAll(*out, OneSecond, {});
+    out->Drain({});
+    EXPECT_EQ(out->Queued().count(), 0);
 }
 
 TEST(AlsaOutput, AMissingDeviceIsAnErrorNamingALSAAndAlsaLibStaysQuiet) {
@@ -80,8 +81,8 @@ class NoSoundServer : public testing::Test {
 TEST_F(NoSoundServer, SpeechGoesToALSAsDefaultDevice) {
     AlsaConfig("pcm.!default { type null }\n");
     auto out = OpenSystemAudioOutput(Rate);
-    out->Write(OneSecond);
-    out->Drain();
+    WriteAll(*out, OneSecond, {});
+    out->Drain({});
 }
 
 TEST_F(NoSoundServer, NoALSADeviceEitherIsOneErrorNamingBothCauses) {

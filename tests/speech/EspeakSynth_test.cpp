@@ -2,8 +2,16 @@
 // loudness from the samples it synthesizes. No sound device is involved.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "speech/EspeakSynth.h"
@@ -134,6 +142,29 @@ TEST(EspeakSynth, SinkStopsSynthesisAndItsErrorsComeBack) {
     EXPECT_THROW(SynthesizeToSamples(u"Hello.", [](auto) -> bool { throw std::runtime_error("disk full"); }),
                  std::runtime_error);
     EXPECT_GT(Synthesize(u"Still works.").size(), 0u);
+}
+
+// A sound server that takes the connection and never answers (a stopped one): espeak-ng starts and
+// synthesizes without contacting it. (espeak-ng starts once per process, and each test here runs
+// in a process of its own.)
+TEST(EspeakSynth, StartsAndSpeaksWithoutContactingTheSoundServer) {
+    const std::string path = testing::TempDir() + "pathwend-silent-server";
+    ::unlink(path.c_str());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_GT(Synthesize(u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hello there.</VOICE>").size(), 5000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    pollfd knock{server, POLLIN, 0};
+    EXPECT_EQ(::poll(&knock, 1, 0), 0) << "a connection reached the sound server";
+    unsetenv("PULSE_SERVER");
+    ::close(server);
+    ::unlink(path.c_str());
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "speech/AudioOutput.h"
 #include "speech/SpeechLib_TLB.h"
 #include "tests/e2e/SinkMonitor.h"
 
@@ -82,6 +84,31 @@ TEST_F(PulsePlayback, CancelCutsTheSentenceShort) {
     const size_t heard = sink.Loud();
     EXPECT_GT(heard, 20u);
     EXPECT_LT(heard, 150u); // the whole sentence is over 800 pieces
+}
+
+// The server restarted between two sentences (a desktop's sound server restarting): the next
+// sentence finds the connection lost before any of it was taken, connects anew and is heard.
+TEST_F(PulsePlayback, TheSentenceAfterTheServerRestartedIsHeard) {
+    TSpVoice voice;
+    voice.Loaded();
+    voice.Speak(Sentence, SVSFIsXML);
+    Shell(Script + " restart " + dir_);
+    e2e::SinkMonitor sink;
+    voice.Speak(Sentence, SVSFIsXML);
+    EXPECT_GT(sink.Loud(), 500u);
+}
+
+// What was written and not yet heard: about the buffer while it is full, nothing once drained.
+TEST_F(PulsePlayback, QueuedTellsHowMuchIsStillToBeHeard) {
+    constexpr int Rate = 22050;
+    auto output = OpenPulseAudioOutput(Rate);
+    const std::vector<int16_t> second(Rate, 3000);
+    WriteAll(*output, second, {});
+    const std::chrono::microseconds full = output->Queued();
+    EXPECT_GT(full, std::chrono::milliseconds(50));
+    EXPECT_LT(full, std::chrono::milliseconds(600));
+    output->Drain({});
+    EXPECT_LT(output->Queued(), std::chrono::milliseconds(50));
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// SIGTERM (what a desktop session sends at logout), SIGINT (Ctrl+C in a terminal) and SIGHUP (the
+// terminal closed) close the window as its Close button does, instead of ending the process on
+// the spot: a running pass ends, the window position is saved and the program exits with 0. So
+// does the application's quit, which is how Qt hands on the session manager's end of session.
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace pathwend {
+
+class QuitOnSignal : public QObject {
+    Q_OBJECT
+  public:
+    // Catches the three signals from now on and closes window, on its thread, when one arrives.
+    // One instance at a time; the signals' previous handling comes back when it is destroyed.
+    explicit QuitOnSignal(QWidget& window);
+    ~QuitOnSignal() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget& window_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace pathwend
