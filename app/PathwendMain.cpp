@@ -375,7 +375,7 @@ bool TfPathwendMain::KeepPollingAtEndOfText() {
     return !closing_;
 }
 
-void TfPathwendMain::Speak(const std::string& sapiXml) {
+void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& /*context*/) {
     if (closing_) throw PassAborted();
     speaking_ = true;
     try {

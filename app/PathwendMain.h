@@ -107,7 +107,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // ReadLoopHost: how a pass running in this window pumps, polls and speaks.
     void ProcessMessages(bool atEndOfText) override;
     bool KeepPollingAtEndOfText() override;
-    void Speak(const std::string& sapiXml) override;
+    void Speak(const std::string& sapiXml, const SentenceContext& context) override;
 
     PathwendOptions options_;
     std::string settingsPath_;
