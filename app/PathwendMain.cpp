@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTime>
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <utility>
 
+#include "app/FollowAlong.h"
 #include "platform/Codepage1252.h"
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
@@ -148,6 +150,12 @@ void TfPathwendMain::CreateComponents() {
     SpVoice1.ConnectKind = TConnectKind::ckRunningOrNew;
     SpVoice1.OnBookmark = [](int32_t, const std::u16string&) {}; // no bookmarks are ever spoken
     SpVoice1.OnWaiting = [this] { SpVoice1Waiting(); };
+    SpVoice1.OnWord = [this](int32_t, int32_t position, int32_t length) {
+        if (speakingOrigin_)
+            followAlong->WordHeard(
+                speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
+                                           static_cast<size_t>(std::max(position + length, 0))));
+    };
 
     riched = new TRichEdit(this);
     riched->setObjectName("riched");
@@ -158,6 +166,7 @@ void TfPathwendMain::CreateComponents() {
     riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     riched->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    followAlong = new FollowAlong(*riched);
 
     btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
     btnSetBookmark = CreateButton(this, "btnSetBookmark", layout::CaptionSetBookmark, layout::BtnSetBookmark,
@@ -299,13 +308,16 @@ void TfPathwendMain::RunPendingClicks() {
 
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
+    followAlong->Clear();
     try {
         RunReadPass(*riched, reading_, *this);
     } catch (const PassAborted&) {
     } catch (const std::exception& error) {
+        followAlong->Clear();
         ShowError(this, error);
     }
-    RunPendingClicks(); // those that came during the pass's last sentence
+    followAlong->Clear(); // Stop, the end of the book, Close
+    RunPendingClicks();   // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
@@ -351,6 +363,7 @@ bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
 // every running pass ends at its next step, speaking nothing more.
 void TfPathwendMain::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    followAlong->Clear();
     if (speaking_) SpVoice1.Cancel();
     event->accept();
 }
@@ -375,16 +388,20 @@ bool TfPathwendMain::KeepPollingAtEndOfText() {
     return !closing_;
 }
 
-void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& /*context*/) {
+void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
     if (closing_) throw PassAborted();
+    followAlong->SentenceStarted(context.book);
     speaking_ = true;
+    speakingOrigin_ = context.origin;
     try {
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
     } catch (...) {
         speaking_ = false;
+        speakingOrigin_ = nullptr;
         throw;
     }
     speaking_ = false;
+    speakingOrigin_ = nullptr;
     if (closing_) throw PassAborted(); // cut short by closing the window
 }
 

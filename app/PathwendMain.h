@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace pathwend {
 
+class FollowAlong;
 class TRichEdit;
 
 // What the window takes from its surroundings. The defaults are the program's own.
@@ -73,6 +74,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     QLabel* lblDrumlow = nullptr;
     QLabel* lblCragmoor = nullptr;
     QLabel* lblOsterfell = nullptr;
+    // The marks of the sentence and the word being spoken, on riched.
+    FollowAlong* followAlong = nullptr;
 
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
@@ -113,6 +116,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     std::string settingsPath_;
     ReadingState reading_;
     bool speaking_ = false;                            // inside SpVoice1.Speak
+    const SentenceOrigin* speakingOrigin_ = nullptr;   // where the sentence being spoken came from
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
 };

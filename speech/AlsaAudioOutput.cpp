@@ -75,6 +75,16 @@ class AlsaAudioOutput : public AudioOutput {
         snd_pcm_drop(pcm_); // a stream that failed is dropped by its owner anyway
         snd_pcm_prepare(pcm_);
     }
+    std::chrono::microseconds Queued() override {
+        snd_pcm_sframes_t frames = 0;
+        unsigned rate = 0;
+        snd_pcm_hw_params_t* params = nullptr;
+        snd_pcm_hw_params_alloca(&params);
+        if (snd_pcm_delay(pcm_, &frames) < 0 || frames <= 0 || snd_pcm_hw_params_current(pcm_, params) < 0 ||
+            snd_pcm_hw_params_get_rate(params, &rate, nullptr) < 0 || rate == 0)
+            return {};
+        return std::chrono::microseconds(frames * 1'000'000 / rate);
+    }
 
   private:
     snd_pcm_t* pcm_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Where the engine's samples are heard: one open stream to the sound server or the sound card,
 // kept from one sentence to the next. Used from one thread at a time.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,6 +18,9 @@ class AudioOutput {
     virtual void Drain() = 0;
     // Drops whatever is queued and not yet heard.
     virtual void Discard() = 0;
+    // How long until the last sample written is heard: the audio written but not yet played by
+    // the sound server or the card. Zero when the output cannot tell.
+    virtual std::chrono::microseconds Queued() { return {}; }
 };
 
 // Connects to the PulseAudio (or PipeWire) server named by the environment, as every desktop

@@ -1,5 +1,6 @@
 #include "speech/EspeakEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "speech/EspeakSynth.h"
 
@@ -30,9 +32,12 @@ class EspeakEngine final : public SpeechEngine {
         worker_ = std::thread([this] { Run(); });
     }
 
+    void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
+
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
         auto job = std::make_shared<Job>();
         job->sapiXml = sapiXml;
+        job->onWord = wordListener_;
         {
             std::lock_guard lock(m_);
             if (!worker_.joinable() || stopping_) throw std::runtime_error("The speech engine is not open");
@@ -42,9 +47,14 @@ class EspeakEngine final : public SpeechEngine {
         try {
             for (;;) {
                 if (whileWaiting) whileWaiting();
+                DeliverHeardWords(*job, false);
                 std::unique_lock lock(m_);
-                if (finished_.wait_for(lock, WaitSlice, [&] { return job->done; })) break;
+                // Woken early for the next word due, so that it is told when it is heard.
+                auto until = Clock::now() + WaitSlice;
+                if (!job->heard.empty()) until = std::min(until, job->heard.front().at);
+                if (finished_.wait_until(lock, until, [&] { return job->done; })) break;
             }
+            if (!job->cancelled) DeliverHeardWords(*job, true); // drained: every word was heard
         } catch (...) {
             job->cancelled = true;
             std::unique_lock lock(m_);
@@ -81,12 +91,56 @@ class EspeakEngine final : public SpeechEngine {
     }
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // A word and when its first sample is heard.
+    struct HeardWord {
+        size_t begin, end;
+        Clock::time_point at;
+    };
+
     struct Job {
         std::u16string sapiXml;
+        HeardWordListener onWord;
         std::atomic<bool> cancelled = false;
-        bool done = false; // guarded by m_
-        std::string error; // guarded by m_; empty when the sentence was heard (or cancelled)
+        bool done = false;           // guarded by m_
+        std::string error;           // guarded by m_; empty when the sentence was heard (or cancelled)
+        std::deque<HeardWord> heard; // guarded by m_; in order of time
     };
+
+    // On the speaking thread: tells the words whose time has come (all of them when all is true).
+    void DeliverHeardWords(Job& job, bool all) {
+        if (!job.onWord) return;
+        std::vector<HeardWord> due;
+        {
+            std::lock_guard lock(m_);
+            const auto now = Clock::now();
+            while (!job.heard.empty() && (all || job.heard.front().at <= now)) {
+                due.push_back(job.heard.front());
+                job.heard.pop_front();
+            }
+        }
+        for (const HeardWord& word : due)
+            job.onWord(word.begin, word.end);
+    }
+
+    // On the worker, after a write: the words whose first sample has been written get the time
+    // they will be heard, from what the output still holds. written: samples of the text so far.
+    void ScheduleWords(Job& job, std::deque<SpokenWord>& pending, int64_t written, bool all) {
+        if (pending.empty()) return;
+        const auto now = Clock::now();
+        const auto queued = output_->Queued();
+        std::lock_guard lock(m_);
+        while (!pending.empty() && (all || pending.front().sample <= written)) {
+            const SpokenWord& word = pending.front();
+            const auto ahead = std::chrono::microseconds(std::max<int64_t>(written - word.sample, 0) *
+                                                         1'000'000 / sampleRate_);
+            const auto at = now + std::max(queued - ahead, std::chrono::microseconds{});
+            job.heard.push_back(
+                {word.begin, word.end, std::max(at, job.heard.empty() ? at : job.heard.back().at)});
+            pending.pop_front();
+        }
+    }
 
     void Run() {
         // Connecting to the sound server takes a while: the worker does it while the window
@@ -121,11 +175,20 @@ class EspeakEngine final : public SpeechEngine {
     std::string Play(Job& job) {
         try {
             if (!output_) output_ = openOutput_(sampleRate_);
-            SynthesizeToSamples(job.sapiXml, [&](std::span<const int16_t> samples) {
-                if (job.cancelled) return false;
-                output_->Write(samples);
-                return true;
-            });
+            std::deque<SpokenWord> pending;
+            int64_t written = 0;
+            const WordSink words = [&](const SpokenWord& word) { pending.push_back(word); };
+            SynthesizeToSamples(
+                job.sapiXml,
+                [&](std::span<const int16_t> samples) {
+                    if (job.cancelled) return false;
+                    output_->Write(samples);
+                    written += static_cast<int64_t>(samples.size());
+                    ScheduleWords(job, pending, written, false);
+                    return true;
+                },
+                job.onWord ? &words : nullptr);
+            if (!job.cancelled) ScheduleWords(job, pending, written, true);
             if (job.cancelled) {
                 output_->Discard();
             } else {
@@ -148,6 +211,7 @@ class EspeakEngine final : public SpeechEngine {
     std::deque<std::shared_ptr<Job>> queue_;
     std::shared_ptr<Job> current_;
     bool stopping_ = false;
+    HeardWordListener wordListener_; // the speaking thread's
     std::thread worker_;
 };
 

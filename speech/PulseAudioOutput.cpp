@@ -47,6 +47,12 @@ class PulseAudioOutput : public AudioOutput {
         int error = 0;
         pa_simple_flush(stream_, &error); // a stream that failed is dropped by its owner anyway
     }
+    std::chrono::microseconds Queued() override {
+        int error = 0;
+        const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
+        return latency == static_cast<pa_usec_t>(-1) ? std::chrono::microseconds{}
+                                                     : std::chrono::microseconds(latency);
+    }
 
   private:
     pa_simple* stream_ = nullptr;

@@ -43,6 +43,13 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
     if (flags & SVSFIsFilename) throw std::invalid_argument("Speaking a file is not supported");
     // Held here too: a handler run by OnWaiting may disconnect the component meanwhile.
     std::shared_ptr<SpeechEngine> engine = engine_;
+    if (OnWord && (flags & SVSFIsXML)) {
+        engine->SetWordListener([this, stream = streamNumber_ + 1](size_t begin, size_t end) {
+            OnWord(stream, static_cast<int32_t>(begin), static_cast<int32_t>(end - begin));
+        });
+    } else {
+        engine->SetWordListener(nullptr);
+    }
     engine->Speak((flags & SVSFIsXML) ? text : PlainTextToSapiXml(text), OnWaiting ? OnWaiting : [] {});
     return ++streamNumber_;
 }

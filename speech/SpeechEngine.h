@@ -8,7 +8,7 @@
 namespace pathwend {
 
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
     // Prepares the engine and its audio output. Throws std::runtime_error naming the cause
     // (no engine data, no sound device or server).
@@ -19,6 +19,11 @@ public:
     virtual void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) = 0;
     // Cuts the text being spoken short; Speak then returns soon. Safe to call from whileWaiting.
     virtual void Cancel() = 0;
+    // Told, while Speak waits and on its thread, of each word of the text as it is heard: the
+    // range of the SAPI XML (code units) the word comes from. The next Speak uses the listener
+    // set last; an engine that reports no words never calls it.
+    using HeardWordListener = std::function<void(size_t begin, size_t end)>;
+    virtual void SetWordListener(HeardWordListener /*listener*/) {}
     virtual void Close() = 0;
 };
 

@@ -22,7 +22,7 @@ enum SpeechVoiceSpeakFlags : int32_t {
 enum class TConnectKind { ckRunningOrNew, ckNewInstance, ckRunningInstance };
 
 class TSpVoice {
-public:
+  public:
     // engineSource gives the engine at Connect; by default the process's shared espeak-ng engine.
     explicit TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine);
     ~TSpVoice(); // disconnects
@@ -33,6 +33,10 @@ public:
     std::function<void(int32_t streamNumber, const std::u16string& bookmark)> OnBookmark;
     // Called repeatedly while Speak waits for the audio to finish.
     std::function<void()> OnWaiting;
+    // Word events: while Speak waits, each word of the text as it is heard, by its place in the
+    // text handed to Speak (code units from 0, markup counted). Engines without word events
+    // never call it.
+    std::function<void(int32_t streamNumber, int32_t characterPosition, int32_t length)> OnWord;
 
     // Connects to the engine; throws std::runtime_error when there is none.
     void Connect();
@@ -49,7 +53,7 @@ public:
     // Cuts the sentence being spoken short (closing the window during a pass).
     void Cancel();
 
-private:
+  private:
     std::function<std::shared_ptr<SpeechEngine>()> engineSource_;
     std::shared_ptr<SpeechEngine> engine_;
     int32_t streamNumber_ = 0;
