@@ -172,7 +172,7 @@ TEST_F(FollowAlongTest, TheViewFollowsTheSentenceUnlessTheReaderScrolledAway) {
         book += "Line " + std::to_string(i) + " of the book.\n";
     // Taller than the view: its end, where the caret is, and its start are not in sight together.
     book += "The long paragraph starts here.";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 80; ++i)
         book += " More words follow in this long paragraph.";
     Open(WithEnd(book + "\n"));
     Show();
