@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTime>
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <utility>
 
+#include "app/FollowAlong.h"
 #include "platform/Codepage1252.h"
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
@@ -149,6 +151,12 @@ void TfPathwendMain::CreateComponents() {
     SpVoice1.OnBookmark = [](int32_t, const std::u16string&) {}; // no bookmarks are ever spoken
     SpVoice1.OnWaiting = [this] { SpVoice1Waiting(); };
     SpVoice1.OnEngineUnavailable = options_.engineFallback;
+    SpVoice1.OnWord = [this](int32_t, int32_t position, int32_t length) {
+        if (speakingOrigin_)
+            followAlong->WordHeard(
+                speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
+                                           static_cast<size_t>(std::max(position + length, 0))));
+    };
 
     riched = new TRichEdit(this);
     riched->setObjectName("riched");
@@ -159,6 +167,7 @@ void TfPathwendMain::CreateComponents() {
     riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     riched->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    followAlong = new FollowAlong(*riched);
 
     btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
     btnSetBookmark = CreateButton(this, "btnSetBookmark", layout::CaptionSetBookmark, layout::BtnSetBookmark,
@@ -300,13 +309,16 @@ void TfPathwendMain::RunPendingClicks() {
 
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
+    followAlong->Clear();
     try {
         RunReadPass(*riched, reading_, *this);
     } catch (const PassAborted&) {
     } catch (const std::exception& error) {
+        followAlong->Clear();
         ShowError(this, error);
     }
-    RunPendingClicks(); // those that came during the pass's last sentence
+    followAlong->Clear(); // Stop, the end of the book, Close
+    RunPendingClicks();   // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
@@ -354,6 +366,7 @@ bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
 // the end of the session come at once.
 void TfPathwendMain::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    followAlong->Clear();
     if (speaking_) SpVoice1.Cancel();
     event->accept();
 }
@@ -384,17 +397,21 @@ bool TfPathwendMain::KeepPollingAtEndOfText() {
     return !closing_;
 }
 
-void TfPathwendMain::Speak(const std::string& sapiXml) {
+void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
     if (closing_) throw PassAborted();
+    followAlong->SentenceStarted(context.book);
     speaking_ = true;
+    speakingOrigin_ = context.origin;
     try {
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
     } catch (...) {
         speaking_ = false;
         clicksCutSentence_ = false;
+        speakingOrigin_ = nullptr;
         throw;
     }
     speaking_ = false;
+    speakingOrigin_ = nullptr;
     if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
     if (closing_) throw PassAborted();                                // cut short by closing the window
 }

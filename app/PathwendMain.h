@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace pathwend {
 
+class FollowAlong;
 class TRichEdit;
 
 // What the window takes from its surroundings. The defaults are the program's own.
@@ -77,6 +78,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     QLabel* lblDrumlow = nullptr;
     QLabel* lblCragmoor = nullptr;
     QLabel* lblOsterfell = nullptr;
+    // The marks of the sentence and the word being spoken, on riched.
+    FollowAlong* followAlong = nullptr;
 
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
@@ -111,12 +114,13 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // ReadLoopHost: how a pass running in this window pumps, polls and speaks.
     void ProcessMessages(bool atEndOfText) override;
     bool KeepPollingAtEndOfText() override;
-    void Speak(const std::string& sapiXml) override;
+    void Speak(const std::string& sapiXml, const SentenceContext& context) override;
 
     PathwendOptions options_;
     std::string settingsPath_;
     ReadingState reading_;
     bool speaking_ = false;                            // inside SpVoice1.Speak
+    const SentenceOrigin* speakingOrigin_ = nullptr;   // where the sentence being spoken came from
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
     bool clicksCutSentence_ = false;                   // clicks cut a sentence on a stalled output short

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The voice component against the espeak-ng program on a private PulseAudio server with a null
-# sink: first audible sample, a paragraph sentence by sentence, CPU while speaking and idle.
+# sink: first audible sample, a paragraph sentence by sentence, CPU while speaking and idle; then
+# follow along on the same server: each word told against heard, a paragraph with the marks on.
 # Usage: bench/bench-speech.sh <builddir> [runs]
 set -euo pipefail
 build=${1:-build}
@@ -14,4 +15,7 @@ done
 
 eval "$("$here/../tests/e2e/pulse-null-sink.sh" start)"
 trap '"$here/../tests/e2e/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR"' EXIT
-"$bench" "$runs"
+status=0
+"$bench" "$runs" || status=$?
+"$build/bench/wordtiming_bench" "$runs" || status=$?
+exit $status

@@ -1,5 +1,7 @@
 // How fast the pronunciation rules run: ReplaceAll on large paragraphs (its time must grow in
-// step with the text), and both chains over a whole book.
+// step with the text), and both chains over a whole book; then what the position maps that
+// follow the voice back to the book add to the chains over the shipped book, and a read pass over
+// a paragraph of ellipses at two lengths (the maps' time must grow in step with the text).
 //   rules_bench [book]   book: an RTF or plain-text file; default resources/Pathwend.rtf, or a
 //                        generated text when that file is absent.
 #include <algorithm>
@@ -7,12 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/RtfReader.h"
 #include "reading/PathwendUtils.h"
+#include "reading/PositionMap.h"
+#include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
 #include "rules/PronunciationRules.h"
 
@@ -145,10 +150,155 @@ void BenchChains(int argc, char** argv) {
                 tB * 1e6 / std::max<std::size_t>(wrapped.size(), 1), changed, lastChapter);
 }
 
+std::vector<std::string> Paragraphs(const std::string& text) {
+    std::vector<std::string> paragraphs;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (!TrimText(std::string_view(text).substr(start, end - start)).empty())
+            paragraphs.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return paragraphs;
+}
+
+// Seconds spent in the timed sections.
+struct SectionClock {
+    double seconds = 0;
+    template <typename Work> auto operator()(Work work) {
+        const auto start = Clock::now();
+        struct Stop {
+            SectionClock& clock;
+            Clock::time_point start;
+            ~Stop() { clock.seconds += std::chrono::duration<double>(Clock::now() - start).count(); }
+        } stop{*this, start};
+        return work();
+    }
+};
+
+// The rule chains over every paragraph and sentence as a pass makes them. With maps, each
+// paragraph and sentence also gets its map and each sentence its origin, as the pass builds them;
+// maps, when given, adds up the time spent on them alone (the observers, the maps, the origins).
+size_t Chains(const std::vector<std::string>& paragraphs, SectionClock* maps) {
+    size_t bytes = 0;
+    int32_t chapter = 0;
+    SectionClock unused;
+    SectionClock& timed = maps ? *maps : unused;
+    for (const std::string& fetched : paragraphs) {
+        PositionMap paragraphMap(0);
+        ReplacementObserver paragraphObserver;
+        if (maps)
+            timed([&] {
+                paragraphMap = PositionMap(fetched.size());
+                paragraphObserver = [&](const ReplacementPair& pair, std::span<const size_t> hits) {
+                    timed([&] { paragraphMap.Replace(pair.Find, pair.Replacement, hits); });
+                };
+            });
+        std::string rest = ApplyParagraphRules(fetched, maps ? &paragraphObserver : nullptr);
+        size_t offset = 0;
+        int32_t spokenUpTo = 0;
+        while (!TrimText(rest).empty()) {
+            const std::string sentence = TrimText(ExtractFirstSentence(rest));
+            size_t leading = 0;
+            while (leading < rest.size() && static_cast<unsigned char>(rest[leading]) <= 0x20)
+                ++leading;
+            const size_t sentenceOffset = offset + leading;
+            rest = TrimText(rest);
+            const size_t cut = std::min(rest.size(), sentence.size() + 1);
+            rest.erase(0, cut);
+            offset += leading + cut;
+            const std::string wrapped = WrapNarration(sentence);
+            if (!maps) {
+                bytes += ApplySentenceRules(StripLineBreaks(wrapped), chapter).size();
+                continue;
+            }
+            PositionMap map = timed([&] {
+                PositionMap made(sentence.size());
+                made.Insert(0, VoiceOpenMarkup.size());
+                made.Insert(made.Length(), VoiceCloseMarkup.size());
+                // Line breaks are rare inside a sentence: two fast searches rule them out.
+                if (wrapped.find('\r') != std::string_view::npos ||
+                    wrapped.find('\n') != std::string_view::npos) {
+                    std::vector<size_t> breaks;
+                    for (size_t at = 0; at < wrapped.size(); ++at)
+                        if (wrapped[at] == '\r' || wrapped[at] == '\n') breaks.push_back(at);
+                    made.Erase(breaks);
+                }
+                return made;
+            });
+            const ReplacementObserver observer = [&](const ReplacementPair& pair,
+                                                     std::span<const size_t> hits) {
+                timed([&] { map.Replace(pair.Find, pair.Replacement, hits); });
+            };
+            bytes += ApplySentenceRules(StripLineBreaks(wrapped), chapter, &observer).size();
+            spokenUpTo = timed([&] {
+                return SentenceOrigin(fetched, 0, paragraphMap, sentenceOffset, std::move(map), spokenUpTo)
+                    .Book()
+                    .end;
+            });
+        }
+    }
+    return bytes;
+}
+
+void BenchMaps() {
+    const std::string path = std::string(PATHWEND_SOURCE_DIR) + "/resources/" + BookFileName;
+    if (!std::filesystem::exists(path)) return;
+    const std::string text = LoadDocument(ReadFileBytes(path, path)).PlainText();
+    const std::vector<std::string> paragraphs = Paragraphs(text);
+    size_t plain = 0;
+    size_t mapped = 0;
+    // The chains' time, and apart from it the time of the map work alone: the best of several
+    // runs of each, the machine being shared.
+    double tPlain = 1e30;
+    double tMaps = 1e30;
+    for (int run = 0; run < 9; ++run) {
+        tPlain = std::min(tPlain, BestSeconds(1, [&] { plain = Chains(paragraphs, nullptr); }));
+        SectionClock maps;
+        mapped = Chains(paragraphs, &maps);
+        tMaps = std::min(tMaps, maps.seconds);
+    }
+    std::printf("Position maps over %s, %zu paragraphs:\n", path.c_str(), paragraphs.size());
+    std::printf("  rule chains:          %8.2f ms\n", tPlain * 1e3);
+    std::printf("  the maps' own work:   %8.3f ms, %.2f %% of the chains' time (goal: under 1 %%)\n",
+                tMaps * 1e3, tMaps / tPlain * 100);
+    if (plain != mapped) std::printf("  THE SPOKEN TEXT DIFFERS WITH MAPS\n");
+}
+
+// A read pass over one paragraph of n ellipses, every pause mapped back to the book.
+double EllipsesPass(size_t n) {
+    MemoryRichText view("Then" + std::string(n, '\x85') + "\r\n");
+    struct Host : ReadLoopHost {
+        size_t marked = 0;
+        void ProcessMessages(bool) override {}
+        bool KeepPollingAtEndOfText() override { return false; }
+        void Speak(const std::string& spoken, const SentenceContext& context) override {
+            for (size_t at = spoken.find('<'); at != std::string::npos; at = spoken.find('<', at + 1))
+                marked += context.origin->BookWords(at, at + 1).Length();
+        }
+    } host;
+    return BestSeconds(3, [&] {
+        view.SetSelStart(0);
+        ReadingState state;
+        RunReadPass(view, state, host);
+    });
+}
+
+void BenchEllipses() {
+    const double t1 = EllipsesPass(10'000);
+    const double t2 = EllipsesPass(20'000);
+    std::printf("A paragraph of ellipses through a read pass, each pause mapped back:\n");
+    std::printf("  10000 ellipses: %8.2f ms\n", t1 * 1e3);
+    std::printf("  20000 ellipses: %8.2f ms\n", t2 * 1e3);
+    std::printf("  ratio: %.2f (linear = 2)\n", t2 / t1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     BenchReplaceAll();
     BenchChains(argc, argv);
+    BenchMaps();
+    BenchEllipses();
     return 0;
 }

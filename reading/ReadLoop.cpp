@@ -5,6 +5,7 @@
 #include "rules/PronunciationRules.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pathwend {
 
@@ -16,7 +17,36 @@ struct ParagraphProgress {
     std::string rest;               // not yet cut into sentences
     std::string previous = "dummy"; // the last text spoken; holds no double quote at first
     bool inQuotation = false;
+    // Where the paragraph came from: the view's text, where it starts there, and the map from
+    // the paragraph rules' result back to it.
+    std::string book;
+    int32_t bookStart = 0;
+    PositionMap map;
+    size_t restOffset = 0;  // where rest starts in the paragraph rules' result
+    int32_t spokenUpTo = 0; // the end in the view of the last sentence spoken
 };
+
+size_t LeadingTrimmed(std::string_view text) {
+    size_t count = 0;
+    while (count < text.size() && static_cast<unsigned char>(text[count]) <= 0x20)
+        ++count;
+    return count;
+}
+
+// The map of a cut sentence through the envelope and the line-break strip.
+PositionMap EnvelopeMap(size_t sentenceLength, size_t openLength, std::string_view wrapped) {
+    PositionMap map(sentenceLength);
+    map.Insert(0, openLength);
+    map.Insert(map.Length(), wrapped.size() - map.Length());
+    // Line breaks are rare inside a sentence: two fast searches rule them out.
+    if (wrapped.find('\r') != std::string_view::npos || wrapped.find('\n') != std::string_view::npos) {
+        std::vector<size_t> breaks;
+        for (size_t at = 0; at < wrapped.size(); ++at)
+            if (wrapped[at] == '\r' || wrapped[at] == '\n') breaks.push_back(at);
+        map.Erase(breaks);
+    }
+    return map;
+}
 
 enum class SentenceOutcome { Spoken, EndOfBook };
 
@@ -27,17 +57,27 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
 
     std::string sentence = TrimText(ExtractFirstSentence(paragraph.rest));
     // The sentence and the one character after it (normally a blank) leave the paragraph.
+    const size_t leading = LeadingTrimmed(paragraph.rest);
+    const size_t sentenceOffset = paragraph.restOffset + leading;
     paragraph.rest = TrimText(paragraph.rest);
-    paragraph.rest.erase(0, std::min(paragraph.rest.size(), sentence.size() + 1));
+    const size_t cut = std::min(paragraph.rest.size(), sentence.size() + 1);
+    paragraph.rest.erase(0, cut);
+    paragraph.restOffset += leading + cut;
 
     if (!paragraph.inQuotation) paragraph.inQuotation = !sentence.empty() && sentence.front() == '"';
+    const size_t sentenceLength = sentence.size();
     sentence = paragraph.inQuotation ? WrapDialogue(sentence, state.FLastVoice) : WrapNarration(sentence);
     host.ProcessMessages(false);
+    PositionMap map = EnvelopeMap(sentenceLength, VoiceOpenTag(state.FLastVoice).size(), sentence);
     sentence = StripLineBreaks(sentence);
-    sentence = ApplySentenceRules(std::move(sentence), state.FLastChapter);
+    const ReplacementObserver observer = map.Observer();
+    sentence = ApplySentenceRules(std::move(sentence), state.FLastChapter, &observer);
 
+    const SentenceOrigin origin(paragraph.book, paragraph.bookStart, paragraph.map, sentenceOffset,
+                                std::move(map), paragraph.spokenUpTo);
+    paragraph.spokenUpTo = origin.Book().end;
     view.ScrollCaret();
-    host.Speak(sentence);
+    host.Speak(sentence, SentenceContext{paragraph.inQuotation, origin.Book(), &origin});
     paragraph.previous = std::move(sentence);
     return paragraph.previous.find(EndOfBookMarker) != std::string::npos ? SentenceOutcome::EndOfBook
                                                                          : SentenceOutcome::Spoken;
@@ -59,7 +99,13 @@ void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host) {
         if (TrimText(fetched).empty()) continue; // a blank line: no reset, no rules
 
         state.FLastVoice = 0;
-        ParagraphProgress paragraph{ApplyParagraphRules(std::move(fetched))};
+        ParagraphProgress paragraph;
+        paragraph.bookStart = view.SelStart();
+        paragraph.spokenUpTo = paragraph.bookStart;
+        paragraph.map = PositionMap(fetched.size());
+        const ReplacementObserver observer = paragraph.map.Observer();
+        paragraph.book = fetched;
+        paragraph.rest = ApplyParagraphRules(std::move(fetched), &observer);
         host.ParagraphStarted(paragraph.rest);
         while (!TrimText(paragraph.rest).empty()) {
             if (state.FStopReading) return;

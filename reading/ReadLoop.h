@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/RichTextView.h"
+#include "reading/PositionMap.h"
 
 namespace pathwend {
 
@@ -14,6 +15,14 @@ struct ReadingState {
     bool FStopReading = false;
     int32_t FLastVoice = 0;
     int32_t FLastChapter = 0;
+};
+
+// What the pass knows of a sentence it hands to the voice, beside its text.
+struct SentenceContext {
+    bool dialogue = false; // quoted speech
+    TextSpan book;         // the sentence's own text in the view: inside the selected paragraph
+    // Maps positions of the spoken text back to whole words of the view; valid while Speak runs.
+    const SentenceOrigin* origin = nullptr;
 };
 
 class ReadLoopHost {
@@ -28,7 +37,7 @@ class ReadLoopHost {
     virtual bool KeepPollingAtEndOfText() = 0;
     // Speaks one sentence of SAPI 5 XML (Windows-1252); returns when it has been spoken.
     // Errors are thrown and end the pass.
-    virtual void Speak(const std::string& sapiXml) = 0;
+    virtual void Speak(const std::string& sapiXml, const SentenceContext& context) = 0;
     // Called after the paragraph rules ran on a fetched, non-blank paragraph (for tests and tools).
     virtual void ParagraphStarted(const std::string& /*paragraph*/) {}
 };

@@ -35,7 +35,7 @@ class AudioOutput {
     virtual void Discard() = 0;
     // How long the audio written and not yet heard lasts; zero when the output cannot tell.
     // May be called from any thread while the output exists.
-    virtual std::chrono::microseconds Queued() = 0;
+    virtual std::chrono::microseconds Queued() { return {}; }
 };
 
 // Connects to the PulseAudio (or PipeWire) server named by the environment, as every desktop

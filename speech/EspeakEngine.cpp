@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,24 +44,35 @@ class EspeakEngine final : public SpeechEngine {
         worker_ = std::thread([this] { Run(); });
     }
 
+    void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
+
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
         auto job = std::make_shared<Job>();
         job->sapiXml = sapiXml;
+        job->onWord = wordListener_;
         {
             std::lock_guard lock(m_);
             if (!worker_.joinable() || stopping_) throw std::runtime_error("The speech engine is not open");
             queue_.push_back(job);
         }
         wake_.notify_one();
+        bool heardToTheEnd = false;
         try {
             for (;;) {
                 if (whileWaiting) whileWaiting();
+                DeliverHeardWords(*job, false);
                 std::vector<std::stop_source> toStop;
                 {
                     std::unique_lock lock(m_);
-                    finished_.wait_for(lock, WaitSlice,
-                                       [&] { return job->done || job->stop.stop_requested(); });
-                    if (job->done) break;
+                    // Woken early for the next word due, so that it is told when it is heard.
+                    auto until = Clock::now() + WaitSlice;
+                    if (!job->heard.empty()) until = std::min(until, job->heard.front().at);
+                    finished_.wait_until(lock, until,
+                                         [&] { return job->done || job->stop.stop_requested(); });
+                    if (job->done) {
+                        heardToTheEnd = job->error.empty() && !job->stop.stop_requested();
+                        break;
+                    }
                     if (job->stop.stop_requested()) { // cancelled: back at once, whatever the output does
                         GiveUp(job);
                         break;
@@ -74,6 +86,7 @@ class EspeakEngine final : public SpeechEngine {
                     break;
                 }
             }
+            if (heardToTheEnd) DeliverHeardWords(*job, true); // drained: every word was heard
         } catch (...) {
             job->stop.request_stop();
             std::lock_guard lock(m_);
@@ -122,12 +135,20 @@ class EspeakEngine final : public SpeechEngine {
     }
 
   private:
+    // A word and when its first sample is heard.
+    struct HeardWord {
+        size_t begin, end;
+        Clock::time_point at;
+    };
+
     struct Job {
         std::u16string sapiXml;
-        std::stop_source stop; // Cancel, Close, or an output given up as stalled
-        bool done = false;     // guarded by m_; Speak may return
-        bool gaveUp = false;   // guarded by m_; the output did not move: the worker drops it
-        std::string error;     // guarded by m_; empty when the sentence was heard (or cancelled)
+        HeardWordListener onWord;
+        std::stop_source stop;       // Cancel, Close, or an output given up as stalled
+        bool done = false;           // guarded by m_; Speak may return
+        bool gaveUp = false;         // guarded by m_; the output did not move: the worker drops it
+        std::string error;           // guarded by m_; empty when the sentence was heard (or cancelled)
+        std::deque<HeardWord> heard; // guarded by m_; in order of time
     };
 
     // Marks the time while the worker waits on the sound output (connecting, room, draining).
@@ -168,6 +189,40 @@ class EspeakEngine final : public SpeechEngine {
                 GiveUp(stuck);
             }
         return toStop;
+    }
+
+    // On the speaking thread: tells the words whose time has come (all of them when all is true).
+    void DeliverHeardWords(Job& job, bool all) {
+        if (!job.onWord) return;
+        std::vector<HeardWord> due;
+        {
+            std::lock_guard lock(m_);
+            const auto now = Clock::now();
+            while (!job.heard.empty() && (all || job.heard.front().at <= now)) {
+                due.push_back(job.heard.front());
+                job.heard.pop_front();
+            }
+        }
+        for (const HeardWord& word : due)
+            job.onWord(word.begin, word.end);
+    }
+
+    // On the worker, after a write: the words whose first sample has been written get the time
+    // they will be heard, from what the output still holds. written: samples of the text so far.
+    void ScheduleWords(Job& job, std::deque<SpokenWord>& pending, int64_t written, bool all) {
+        if (pending.empty()) return;
+        const auto now = Clock::now();
+        const auto queued = output_->Queued();
+        std::lock_guard lock(m_);
+        while (!pending.empty() && (all || pending.front().sample <= written)) {
+            const SpokenWord& word = pending.front();
+            const auto ahead = std::chrono::microseconds(std::max<int64_t>(written - word.sample, 0) *
+                                                         1'000'000 / sampleRate_);
+            const auto at = now + std::max(queued - ahead, std::chrono::microseconds{});
+            job.heard.push_back(
+                {word.begin, word.end, std::max(at, job.heard.empty() ? at : job.heard.back().at)});
+            pending.pop_front();
+        }
     }
 
     void Run() {
@@ -219,15 +274,20 @@ class EspeakEngine final : public SpeechEngine {
         const std::stop_token stop = job.stop.get_token();
         try {
             if (!output_) output_ = OpenOutput(stop);
-            Delivery delivery(*this, stop);
+            std::deque<SpokenWord> words;
+            const WordSink toWords = [&](const SpokenWord& word) { words.push_back(word); };
+            Delivery delivery(*this, job, words, stop);
             // espeak-ng is held only while it synthesizes, which is many times faster than the
             // speaker: the samples go to the output as far as it takes them at once, and the
             // rest follows once espeak-ng is free for others.
-            SynthesizeToSamples(job.sapiXml, [&](std::span<const int16_t> samples) {
-                if (stop.stop_requested()) return false;
-                delivery.Add(samples);
-                return true;
-            });
+            SynthesizeToSamples(
+                job.sapiXml,
+                [&](std::span<const int16_t> samples) {
+                    if (stop.stop_requested()) return false;
+                    delivery.Add(samples);
+                    return true;
+                },
+                job.onWord ? &toWords : nullptr);
             delivery.Finish();
             if (stop.stop_requested()) {
                 if (output_) output_->Discard();
@@ -250,7 +310,8 @@ class EspeakEngine final : public SpeechEngine {
     // output took any of them is opened anew once; lost after that, it is the sentence's error.
     class Delivery {
       public:
-        Delivery(EspeakEngine& engine, std::stop_token stop) : engine_(engine), stop_(std::move(stop)) {}
+        Delivery(EspeakEngine& engine, Job& job, std::deque<SpokenWord>& words, std::stop_token stop)
+            : engine_(engine), job_(job), words_(words), stop_(std::move(stop)) {}
 
         // Queues samples and hands the output what it takes without waiting. espeak-ng is held.
         void Add(std::span<const int16_t> samples) {
@@ -273,6 +334,8 @@ class EspeakEngine final : public SpeechEngine {
                         return size_t{0};
                     });
             }
+            if (!stop_.stop_requested() && engine_.output_)
+                engine_.ScheduleWords(job_, words_, written_, true);
         }
 
       private:
@@ -285,7 +348,11 @@ class EspeakEngine final : public SpeechEngine {
                 reopened_ = lost_ = true;
                 return 0;
             }
-            if (taken > 0) accepted_ = true;
+            if (taken > 0) {
+                accepted_ = true;
+                written_ += static_cast<int64_t>(taken);
+                engine_.ScheduleWords(job_, words_, written_, false);
+            }
             sent_ += taken;
             if (sent_ == pending_.size()) {
                 pending_.clear();
@@ -296,7 +363,10 @@ class EspeakEngine final : public SpeechEngine {
         std::span<const int16_t> Pending() const { return std::span<const int16_t>(pending_).subspan(sent_); }
 
         EspeakEngine& engine_;
+        Job& job_;
+        std::deque<SpokenWord>& words_; // of the sentence, not yet given the time they are heard
         std::stop_token stop_;
+        int64_t written_ = 0;          // samples of the sentence the output took
         std::vector<int16_t> pending_; // from sent_ on: not yet taken by the output
         size_t sent_ = 0;
         bool accepted_ = false; // the output took samples of this sentence
@@ -316,6 +386,7 @@ class EspeakEngine final : public SpeechEngine {
     std::shared_ptr<Job> current_;
     std::stop_source opening_; // the worker's first connection
     bool stopping_ = false;
+    HeardWordListener wordListener_; // the speaking thread's
     std::thread worker_;
 };
 

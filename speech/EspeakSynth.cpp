@@ -2,10 +2,12 @@
 
 #include <espeak-ng/espeak_ng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "speech/SapiMarkup.h"
 
@@ -31,12 +33,32 @@ std::string StatusMessage(espeak_ng_STATUS status) {
 struct SynthCall {
     const SampleSink* sink;
     std::exception_ptr error;
+    const WordSink* words = nullptr;
+    const std::vector<uint32_t>* sources = nullptr; // of each character of the SSML
 };
+
+// A word event's text position (1-based, in characters of the SSML) and length, as a range of
+// the SAPI text.
+SpokenWord WordOf(const espeak_EVENT& event, const std::vector<uint32_t>& sources) {
+    SpokenWord word;
+    if (sources.empty()) return word;
+    const size_t last = sources.size() - 1;
+    const size_t first = std::min(static_cast<size_t>(std::max(event.text_position, 1) - 1), last);
+    const size_t end = std::min(first + static_cast<size_t>(std::max(event.length, 1)) - 1, last);
+    word.begin = sources[first];
+    word.end = std::max<size_t>(word.begin, sources[end]) + 1;
+    word.sample = event.sample;
+    return word;
+}
 
 int OnSamples(short* wav, int count, espeak_EVENT* events) {
     auto* call = static_cast<SynthCall*>(events ? events->user_data : nullptr);
-    if (!call || !wav || count <= 0) return 0;
+    if (!call) return 0;
     try {
+        if (call->words)
+            for (const espeak_EVENT* event = events; event->type != espeakEVENT_LIST_TERMINATED; ++event)
+                if (event->type == espeakEVENT_WORD) (*call->words)(WordOf(*event, *call->sources));
+        if (!wav || count <= 0) return 0;
         return (*call->sink)(std::span<const int16_t>(wav, static_cast<size_t>(count))) ? 0 : 1;
     } catch (...) {
         call->error = std::current_exception(); // never let it unwind through espeak-ng
@@ -72,14 +94,15 @@ void EnsureStartedLocked() {
     espeak_SetSynthCallback(OnSamples);
 }
 
-void SynthesizeLocked(std::u16string_view sapiXml, const SampleSink& sink) {
+void SynthesizeLocked(std::u16string_view sapiXml, const SampleSink& sink, const WordSink* words = nullptr) {
     EnsureStartedLocked();
-    const std::string ssml = SapiXmlToSsml(sapiXml);
+    std::vector<uint32_t> sources;
+    const std::string ssml = SapiXmlToSsml(sapiXml, words ? &sources : nullptr);
     // A voice element leaves its voice selected after the text: start every text afresh.
     espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
     if (status != ENS_OK)
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
-    SynthCall call{&sink, nullptr};
+    SynthCall call{&sink, nullptr, words, &sources};
     const unsigned flags = espeakCHARS_UTF8 | espeakSSML | espeakPHONEMES | espeakENDPAUSE;
     status = espeak_ng_Synthesize(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &call);
     if (call.error) std::rethrow_exception(call.error);
@@ -95,9 +118,9 @@ int EspeakSampleRate() {
     return espeak_ng_GetSampleRate();
 }
 
-void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink) {
+void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink, const WordSink* words) {
     std::lock_guard lock(EspeakMutex());
-    SynthesizeLocked(sapiXml, sink);
+    SynthesizeLocked(sapiXml, sink, words);
 }
 
 std::string SpokenPhonemes(std::u16string_view sapiXml) {

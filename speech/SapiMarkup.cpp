@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -74,10 +75,12 @@ std::u32string_view Trim(std::u32string_view s) {
     return s;
 }
 
-std::u32string DecodeUtf16(std::u16string_view in) {
+// units, when given, receives the index in `in` of each character of the result.
+std::u32string DecodeUtf16(std::u16string_view in, std::vector<uint32_t>* units = nullptr) {
     std::u32string out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
+        if (units) units->push_back(static_cast<uint32_t>(i));
         char32_t c = in[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
@@ -125,12 +128,14 @@ std::pair<char32_t, size_t> DecodeEntity(std::u32string_view s) {
     return {value, semi + 1};
 }
 
-std::u32string DecodeEntities(std::u32string_view s) {
+// starts, when given, receives for each decoded character the index in s where it began.
+std::u32string DecodeEntities(std::u32string_view s, std::vector<size_t>* starts = nullptr) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         auto [c, used] = DecodeEntity(s.substr(i));
         if (used == 0) c = s[i], used = 1;
         out.push_back(c);
+        if (starts) starts->push_back(i);
         i += used;
     }
     return out;
@@ -158,6 +163,7 @@ struct Token {
     bool isTag = false;
     std::u32string text; // for text: raw, entities not yet decoded
     Tag tag;
+    size_t at = 0; // where it starts in the decoded input
 };
 
 bool IsNameStart(char32_t c) {
@@ -217,18 +223,18 @@ size_t ParseTag(std::u32string_view s, size_t pos, Tag& tag) {
 
 std::vector<Token> Tokenize(std::u32string_view s) {
     std::vector<Token> tokens;
-    auto appendText = [&](char32_t c) {
-        if (tokens.empty() || tokens.back().isTag) tokens.push_back(Token{});
-        tokens.back().text.push_back(c);
+    auto appendText = [&](size_t at) {
+        if (tokens.empty() || tokens.back().isTag) tokens.push_back(Token{false, {}, {}, at});
+        tokens.back().text.push_back(s[at]);
     };
     for (size_t i = 0; i < s.size();) {
         Tag tag;
         size_t end = s[i] == '<' ? ParseTag(s, i, tag) : 0;
         if (end == 0) {
-            appendText(s[i++]);
+            appendText(i++);
             continue;
         }
-        tokens.push_back(Token{true, {}, std::move(tag)});
+        tokens.push_back(Token{true, {}, std::move(tag), i});
         i = end;
     }
     return tokens;
@@ -279,27 +285,43 @@ enum class Reader { Espeak, SpeechService };
 
 class Translator {
   public:
-    explicit Translator(Reader reader) : reader_(reader) {}
+    // sources, when given, receives for each byte of the result the index in the decoded input
+    // of what produced it.
+    explicit Translator(Reader reader, std::vector<size_t>* sources = nullptr)
+        : reader_(reader), sources_(sources) {}
 
-    std::string Run(const std::vector<Token>& tokens) {
+    std::string Run(const std::vector<Token>& tokens, size_t inputLength) {
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token& t = tokens[i];
             if (!t.isTag) {
-                Text(DecodeEntities(t.text));
+                std::vector<size_t> starts;
+                const std::u32string text = DecodeEntities(t.text, sources_ ? &starts : nullptr);
+                for (size_t& start : starts)
+                    start += t.at;
+                Text(text, starts);
             } else if (t.tag.name == "partofsp" && !t.tag.closing) {
                 i += PartOfSpeech(tokens, i);
             } else {
                 Element(t.tag);
             }
+            Mark(t.at);
         }
         while (!open_.empty())
             CloseTop();
+        Mark(inputLength);
         return std::move(out_);
     }
 
   private:
-    void Text(std::u32string_view text) {
-        for (char32_t c : text) {
+    // What was written since the last mark came from source.
+    void Mark(size_t source) {
+        if (sources_) sources_->resize(out_.size(), source);
+    }
+
+    // starts: the source of each character of text (empty when no sources are kept).
+    void Text(std::u32string_view text, std::span<const size_t> starts = {}) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            char32_t c = text[i];
             if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
             switch (c) {
             case '&':
@@ -318,6 +340,7 @@ class Translator {
             default:
                 AppendUtf8(out_, c);
             }
+            if (i < starts.size()) Mark(starts[i]);
         }
     }
 
@@ -326,7 +349,10 @@ class Translator {
         const bool complete = at + 2 < tokens.size() && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
                               tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
         if (!complete || tokens[at].tag.empty) return 0; // the tags alone mean nothing to espeak-ng
-        std::u32string text = DecodeEntities(tokens[at + 1].text);
+        std::vector<size_t> starts;
+        std::u32string text = DecodeEntities(tokens[at + 1].text, sources_ ? &starts : nullptr);
+        for (size_t& start : starts)
+            start += tokens[at + 1].at;
         std::u32string_view word = Trim(text);
         const std::u32string* part = tokens[at].tag.Find("part");
         bool noun = part && EqualsIgnoringCase(Trim(*part), "noun");
@@ -335,15 +361,20 @@ class Translator {
         for (const HomographRow& row : HomographTable) {
             if ((noun || verb) && EqualsIgnoringCase(word, row.word)) {
                 const size_t at = word.data() - text.data();
-                Text(std::u32string_view(text).substr(0, at));
+                const std::span<const size_t> sources(starts);
+                Text(std::u32string_view(text).substr(0, at),
+                     sources.subspan(0, std::min(at, sources.size())));
                 out_ += " [[";
                 out_ += noun ? row.noun : row.verb;
                 out_ += "]] ";
-                Text(std::u32string_view(text).substr(at + word.size()));
+                if (at < starts.size()) Mark(starts[at]);
+                const size_t after = at + word.size();
+                Text(std::u32string_view(text).substr(after),
+                     sources.subspan(std::min(after, sources.size())));
                 return 2;
             }
         }
-        Text(text);
+        Text(text, starts);
         return 2;
     }
 
@@ -419,6 +450,7 @@ class Translator {
         const OpenElement& top = open_.back();
         if (out_.ends_with(top.open)) {
             out_.resize(out_.size() - top.open.size()); // nothing inside: leave the element out
+            if (sources_ && sources_->size() > out_.size()) sources_->resize(out_.size());
         } else {
             out_ += top.close;
         }
@@ -442,6 +474,7 @@ class Translator {
     Reader reader_;
     std::string out_;
     std::vector<OpenElement> open_;
+    std::vector<size_t>* sources_;
 };
 
 } // namespace
@@ -455,12 +488,26 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
     return std::nullopt;
 }
 
-std::string SapiXmlToSsml(std::u16string_view sapi) {
-    return Translator(Reader::Espeak).Run(Tokenize(DecodeUtf16(sapi)));
+std::string SapiXmlToSsml(std::u16string_view sapi, std::vector<uint32_t>* sources) {
+    if (!sources) {
+        const std::u32string input = DecodeUtf16(sapi);
+        return Translator(Reader::Espeak).Run(Tokenize(input), input.size());
+    }
+    std::vector<uint32_t> units;
+    const std::u32string input = DecodeUtf16(sapi, &units);
+    units.push_back(static_cast<uint32_t>(sapi.size()));
+    std::vector<size_t> byteSources;
+    std::string ssml = Translator(Reader::Espeak, &byteSources).Run(Tokenize(input), input.size());
+    sources->clear();
+    for (size_t i = 0; i < ssml.size(); ++i)
+        if ((static_cast<unsigned char>(ssml[i]) & 0xC0) != 0x80) // the first byte of a character
+            sources->push_back(units[std::min(byteSources[i], units.size() - 1)]);
+    return ssml;
 }
 
 std::string SapiXmlToServiceSsml(std::u16string_view sapi) {
-    return "<speak>" + Translator(Reader::SpeechService).Run(Tokenize(DecodeUtf16(sapi))) + "</speak>";
+    const std::u32string input = DecodeUtf16(sapi);
+    return "<speak>" + Translator(Reader::SpeechService).Run(Tokenize(input), input.size()) + "</speak>";
 }
 
 std::u16string PlainTextToSapiXml(std::u16string_view text) {

@@ -1,8 +1,10 @@
 #pragma once
 // SAPI 5 XML, as the reading pipeline writes it, translated for espeak-ng.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pathwend {
 
@@ -29,7 +31,11 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // &quot; &apos; and &#N; are decoded, then '&', '<', '>' are escaped again, "[[" is broken up so
 // that text never becomes phoneme input, control characters become blanks, and malformed UTF-16
 // becomes U+FFFD. Nothing in the text can reach the engine as a file, a sound or a setting.
-std::string SapiXmlToSsml(std::u16string_view sapi);
+// When sources is given, it receives for each character (code point) of the result the index in
+// sapi of the code unit that produced it: a character of text its own, a decoded entity the
+// entity's '&', markup the tag's '<', a homograph's phonemes the word's first character. So the
+// text positions espeak-ng reports in its events lead back to the SAPI text.
+std::string SapiXmlToSsml(std::u16string_view sapi, std::vector<uint32_t>* sources = nullptr);
 
 // The same text as SSML for the desktop's speech service (Speech Dispatcher's SSML data mode),
 // inside <speak>...</speak>: the voice elements leave the choice of voice to the service, the part

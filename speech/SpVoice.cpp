@@ -46,6 +46,16 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
     std::shared_ptr<SpeechEngine> engine = engine_;
     const std::u16string sapiXml = (flags & SVSFIsXML) ? text : PlainTextToSapiXml(text);
     const std::function<void()> whileWaiting = OnWaiting ? OnWaiting : [] {};
+    const auto listenForWords = [&](SpeechEngine& speaker) {
+        if (OnWord && (flags & SVSFIsXML)) {
+            speaker.SetWordListener([this, stream = streamNumber_ + 1](size_t begin, size_t end) {
+                OnWord(stream, static_cast<int32_t>(begin), static_cast<int32_t>(end - begin));
+            });
+        } else {
+            speaker.SetWordListener(nullptr);
+        }
+    };
+    listenForWords(*engine);
     try {
         engine->Speak(sapiXml, whileWaiting);
     } catch (const SpeechServiceUnavailable& e) {
@@ -53,6 +63,7 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
         if (!instead) throw;
         instead->Open();
         if (engine_ == engine) engine_ = instead;
+        listenForWords(*instead);
         instead->Speak(sapiXml, whileWaiting);
     }
     return ++streamNumber_;

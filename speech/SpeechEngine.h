@@ -25,6 +25,11 @@ class SpeechEngine {
     // sound output that does not move for 5 seconds ends the text with the error "The sound
     // output stopped responding." Any thread.
     virtual bool OutputStalled() const { return false; }
+    // Told, while Speak waits and on its thread, of each word of the text as it is heard: the
+    // range of the SAPI XML (code units) the word comes from. The next Speak uses the listener
+    // set last; an engine that reports no words never calls it.
+    using HeardWordListener = std::function<void(size_t begin, size_t end)>;
+    virtual void SetWordListener(HeardWordListener /*listener*/) {}
     virtual void Close() = 0;
 };
 

@@ -37,6 +37,10 @@ class TSpVoice {
     // an engine returned takes over, and the text is spoken again with it; none, and the error
     // stands.
     std::function<std::shared_ptr<SpeechEngine>(const std::string& cause)> OnEngineUnavailable;
+    // Word events: while Speak waits, each word of the text as it is heard, by its place in the
+    // text handed to Speak (code units from 0, markup counted). Engines without word events
+    // never call it.
+    std::function<void(int32_t streamNumber, int32_t characterPosition, int32_t length)> OnWord;
 
     // Connects to the engine; throws std::runtime_error when there is none.
     void Connect();

@@ -18,6 +18,7 @@
 
 #include "app/export/AudioFile.h"
 #include "app/export/BookChapters.h"
+#include "app/export/Captions.h"
 #include "app/export/ChapterWorker.h"
 #include "app/export/ExportProgress.h"
 
@@ -67,8 +68,9 @@ class StopSignals {
 
 struct ChapterFile {
     const BookChapter* chapter;
-    std::string name;    // "01 Chapter One.ogg"
-    fs::path path, part; // in the folder: the final name and the hidden one written first
+    std::string name;                // "01 Chapter One.ogg"
+    fs::path path, part;             // in the folder: the final name and the hidden one written first
+    fs::path captions, captionsPart; // the same for the captions beside it; empty without --captions
 };
 
 int CoreCount() {
@@ -88,43 +90,54 @@ void PrepareFolder(const fs::path& dir) {
 }
 
 std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const fs::path& dir,
-                                   std::string_view extension) {
+                                   std::string_view extension, bool captions) {
     const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
     std::vector<ChapterFile> files;
     for (const BookChapter& chapter : chapters) {
         const std::string name = ChapterFileName(chapter, digits, extension);
-        files.push_back({&chapter, name, dir / name, dir / ("." + name + ".part")});
+        ChapterFile file{&chapter, name, dir / name, dir / ("." + name + ".part"), {}, {}};
+        if (captions) {
+            const std::string captionsName = CaptionsPath(name);
+            file.captions = dir / captionsName;
+            file.captionsPart = dir / ("." + captionsName + ".part");
+        }
+        files.push_back(std::move(file));
     }
     return files;
 }
 
 void RefuseExisting(const std::vector<ChapterFile>& files) {
-    std::vector<const ChapterFile*> existing;
-    for (const ChapterFile& file : files) {
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(file.path, error))) existing.push_back(&file);
-    }
+    std::vector<const fs::path*> existing;
+    for (const ChapterFile& file : files)
+        for (const fs::path* path : {&file.path, &file.captions}) {
+            std::error_code error;
+            if (!path->empty() && fs::exists(fs::symlink_status(*path, error))) existing.push_back(path);
+        }
     if (existing.empty()) return;
-    std::string message = existing.front()->path.string() + " already exists";
+    std::string message = existing.front()->string() + " already exists";
     if (existing.size() > 1)
         message += " (and " + std::to_string(existing.size() - 1) + " more of the files)";
     throw std::runtime_error(message + "; add --force to replace them");
 }
 
-// Gives the finished file its final name; without force never replaces a file that appeared meanwhile.
-void Publish(const ChapterFile& file, bool force) {
-    int result =
-        force ? std::rename(file.part.c_str(), file.path.c_str())
-              : ::renameat2(AT_FDCWD, file.part.c_str(), AT_FDCWD, file.path.c_str(), RENAME_NOREPLACE);
+// Gives a finished file its final name; without force never replaces a file that appeared meanwhile.
+void Publish(const fs::path& part, const fs::path& path, bool force) {
+    int result = force ? std::rename(part.c_str(), path.c_str())
+                       : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
     if (result != 0 && !force && (errno == EINVAL || errno == ENOSYS)) { // a file system without NOREPLACE
         std::error_code error;
-        if (fs::exists(fs::symlink_status(file.path, error)))
+        if (fs::exists(fs::symlink_status(path, error)))
             errno = EEXIST;
         else
-            result = std::rename(file.part.c_str(), file.path.c_str());
+            result = std::rename(part.c_str(), path.c_str());
     }
-    if (result != 0)
-        throw std::runtime_error("Cannot name " + file.path.string() + ": " + std::strerror(errno));
+    if (result != 0) throw std::runtime_error("Cannot name " + path.string() + ": " + std::strerror(errno));
+}
+
+// The captions go first: a chapter's audio file under its final name always has its captions.
+void Publish(const ChapterFile& file, bool force) {
+    if (!file.captions.empty()) Publish(file.captionsPart, file.captions, force);
+    Publish(file.part, file.path, force);
 }
 
 std::string WorkerEnd(const ChapterWorker& worker, int status) {
@@ -164,6 +177,7 @@ class ExportRun {
             running.worker->Kill();
             std::error_code ignored;
             fs::remove(running.file->part, ignored);
+            if (!running.file->captionsPart.empty()) fs::remove(running.file->captionsPart, ignored);
         }
         running_.clear();
     }
@@ -175,6 +189,7 @@ class ExportRun {
         job.format = &format_;
         job.tags = {file.chapter->title, std::string(Album), std::string(Artist), file.chapter->track};
         job.partPath = file.part.string();
+        job.captionsPartPath = file.captionsPart.string();
         job.displayName = file.path.string();
         std::vector<int> parentFds{signals_.Fd()};
         for (const Running& running : running_)
@@ -244,7 +259,7 @@ void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool t
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
     const fs::path dir = options.audioDir;
     PrepareFolder(dir);
-    std::vector<ChapterFile> files = PlanFiles(chapters, dir, format->extension);
+    std::vector<ChapterFile> files = PlanFiles(chapters, dir, format->extension, options.captions);
     if (!options.force) RefuseExisting(files);
 
     size_t length = 0;

@@ -13,7 +13,8 @@ size_t SpokenLength(std::string_view sapiXml) {
     return StripTags(sapiXml).size();
 }
 
-void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter) {
+void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
+                   std::string_view bookText) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
@@ -24,13 +25,15 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     BookChapter& current = chapters.back();
     current.spokenLength += SpokenLength(sapiXml);
     current.texts.push_back(std::move(sapiXml));
+    current.books.emplace_back(bookText);
 }
 
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
-    ForEachSpokenText(bookFile, 0, [&](const std::string& sapiXml, int32_t chapter) {
-        AddSpokenText(chapters, sapiXml, chapter);
-    });
+    ForEachSpokenText(bookFile, 0,
+                      [&](const std::string& sapiXml, int32_t chapter, std::string_view bookText) {
+                          AddSpokenText(chapters, sapiXml, chapter, bookText);
+                      });
     return chapters;
 }
 

@@ -13,6 +13,7 @@ struct BookChapter {
     int32_t chapter = 0;            // the chapter number the pass holds for these texts
     std::string title;              // "Preface", "Chapter One": UTF-8, for tags and file names
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
+    std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
 };
 
@@ -22,7 +23,8 @@ size_t SpokenLength(std::string_view sapiXml);
 // Adds the next text of a pass that holds chapter once the text's rules ran. A text whose
 // chapter number differs from the last text's starts a new chapter; texts before any chapter
 // number was recorded make track 0.
-void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter);
+void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
+                   std::string_view bookText = {});
 
 // Runs one read pass over bookFile from the start, as --transcript does, and returns its
 // texts cut into chapters; empty when the pass speaks nothing. Throws std::runtime_error

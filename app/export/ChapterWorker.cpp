@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/export/Captions.h"
 #include "platform/Codepage1252.h"
 #include "speech/EspeakSynth.h"
 
@@ -36,14 +37,20 @@ void WriteAll(int fd, std::string_view bytes) {
     int status = 0;
     try {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
-        for (const std::string& text : job.chapter->texts) {
-            SynthesizeToSamples(Cp1252ToUtf16(text), [&](std::span<const int16_t> samples) {
+        CaptionRecorder captions;
+        for (size_t i = 0; i < job.chapter->texts.size(); ++i) {
+            captions.Begin(i < job.chapter->books.size() ? job.chapter->books[i] : std::string_view());
+            SynthesizeToSamples(Cp1252ToUtf16(job.chapter->texts[i]), [&](std::span<const int16_t> samples) {
                 file.Write(samples);
+                captions.Add(samples);
                 return true;
             });
+            captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
         file.Finish();
+        if (!job.captionsPartPath.empty())
+            WriteCaptionsFile(job.captionsPartPath, captions.Cues(), EspeakSampleRate());
     } catch (const std::exception& error) {
         WriteAll(reportFd, ErrorMark + std::string(error.what()));
         status = 1;

@@ -15,8 +15,9 @@ struct ChapterJob {
     const BookChapter* chapter = nullptr;
     const AudioFormat* format = nullptr;
     AudioTags tags;
-    std::string partPath;    // the file the worker writes; the caller renames it when the worker succeeded
-    std::string displayName; // the chapter's file name, for messages
+    std::string partPath; // the file the worker writes; the caller renames it when the worker succeeded
+    std::string captionsPartPath; // where the worker writes the chapter's captions; empty: none
+    std::string displayName;      // the chapter's file name, for messages
 };
 
 class ChapterWorker {

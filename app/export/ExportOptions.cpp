@@ -46,7 +46,7 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 8> Options{{
+const std::array<OptionSpec, 9> Options{{
     {"--transcript", "", Mode::None, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
     {"--from", "N", Mode::Transcript, "start reading at position N of the view's text (default 0)",
@@ -74,6 +74,8 @@ const std::array<OptionSpec, 8> Options{{
      }},
     {"--force", "", Mode::Audio, "replace chapter files that already exist in DIR",
      [](ExportOptions& o, const std::string&) { o.force = true; }},
+    {"--captions", "", Mode::Audio, "also write captions (WebVTT) beside each audio file",
+     [](ExportOptions& o, const std::string&) { o.captions = true; }},
     {"--help", "", Mode::None, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
 }};
@@ -133,7 +135,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
 
 std::string UsageLine() {
     return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
-           "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [FILE]\n"
+           "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions] [FILE]\n"
            "       pathwend-export --help";
 }
 

@@ -21,6 +21,7 @@ struct ExportOptions {
     std::string format = "ogg"; // --format: a name AudioFormatByName knows
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
     bool force = false;         // --force: replace chapter files that already exist
+    bool captions = false;      // --captions: a WebVTT file beside each audio file
 };
 
 // Bad usage: what is wrong, for one line on stderr before the usage line.

@@ -4,14 +4,17 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/export/ExportOptions.h"
 
 namespace pathwend {
 
-// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252) and the
-// chapter number the pass holds once that text's rules ran.
-using SpokenTextSink = std::function<void(const std::string& sapiXml, int32_t chapter)>;
+// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252), the
+// chapter number the pass holds once that text's rules ran, and the book's own text of the
+// sentence (Windows-1252, as the view holds it).
+using SpokenTextSink =
+    std::function<void(const std::string& sapiXml, int32_t chapter, std::string_view bookText)>;
 
 // Loads bookFile as the window loads the book, runs one read pass from position from that stops
 // at the end of the text instead of waiting, and hands every text the pass speaks to sink, in

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end, as a person would use it: the real window under Xvfb, speaking into a private
 # PulseAudio null sink. Read is pressed, the sink's monitor is recorded and measured with sox
-# (speech present), Stop is pressed (silence follows within two sentences), the window is
-# closed and its position is found in the settings file beside the executable.
+# (speech present), screenshots taken while it speaks show the spoken sentence's mark moving on,
+# Stop is pressed (silence follows within two sentences), the window is closed and its position
+# is found in the settings file beside the executable.
 #   window-speech.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -48,9 +49,26 @@ seconds() { echo $(( $(stat -c %s "$work/rec.raw") / 32000 )); }
 rms() { sox -t raw -r 16000 -e signed -b 16 -c 1 "$work/rec.raw" -n trim "$1" "$2" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.01) }'; }
 
+# Where the sentence's amber bar is in a screenshot of the screen: "left,top,right,bottom", or "none".
+sentence_bar() {
+    import -window root "$1"
+    convert "$1" txt:- | awk '/#F0A000/ { split($1, p, /[,:]/); x = p[1]; y = p[2];
+        if (!n || x < l) l = x; if (x > r) r = x; if (!n || y < t) t = y; if (y > b) b = y; n++ }
+        END { if (n) print l "," t "," r "," b; else print "none" }'
+}
+
 quiet_before=$(seconds)
 key alt+r
-sleep 8
+read_at=$(date +%s.%N)
+sleep 2
+first=$(sentence_bar "$work/shot1.png")
+sleep 3
+second=$(sentence_bar "$work/shot2.png")
+# Stop comes 8 s after Read, screenshots or not.
+sleep "$(awk -v start="$read_at" -v now="$(date +%s.%N)" 'BEGIN { r = 8 - (now - start); print (r > 0 ? r : 0) }')"
+echo "sentence mark at $first, then at $second"
+[ "$first" != none ] && [ "$second" != none ] || fail "no sentence mark while speaking"
+[ "$first" != "$second" ] || fail "the sentence mark did not move on"
 speech=$(rms "$quiet_before" 8)
 echo "speech after Read: RMS $speech"
 loud "$speech" || fail "nothing was heard after Read (RMS $speech)"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,60 @@ TEST_F(AudioExport, SpeaksEachChapterIntoAFileOfItsOwn) {
         EXPECT_TRUE(Slurp(fs::path(Dir("one")) / name) == Slurp(fs::path(Dir("book")) / name)) << name;
 }
 
+struct Cue {
+    double start, end;
+    std::string text;
+};
+
+double VttSeconds(const std::string& stamp) {
+    int h = 0, m = 0, s = 0, ms = 0;
+    EXPECT_EQ(std::sscanf(stamp.c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms), 4) << stamp;
+    return h * 3600 + m * 60 + s + ms / 1000.0;
+}
+
+std::vector<Cue> ReadCues(const fs::path& path) {
+    std::istringstream in(Slurp(path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "WEBVTT") << path;
+    std::vector<Cue> cues;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const size_t arrow = line.find(" --> ");
+        EXPECT_NE(arrow, std::string::npos) << line;
+        Cue cue{VttSeconds(line.substr(0, arrow)), VttSeconds(line.substr(arrow + 5)), {}};
+        std::getline(in, cue.text);
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
+TEST_F(AudioExport, CaptionsBesideEachAudioFileFollowTheChaptersText) {
+    const ToolRun run = Run({"--audio", Dir("book"), "--format", "wav", "--captions", Book.string()});
+    ASSERT_EQ(run.ExitCode(), 0) << run.err;
+    std::vector<std::string> expected = BookFiles;
+    for (const std::string& name : BookFiles)
+        expected.push_back(name.substr(0, name.size() - 4) + ".vtt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(Dir("book")), expected);
+
+    const AudioFile audio = ReadAudio(fs::path(Dir("book")) / "01 Chapter One.wav");
+    const std::vector<Cue> cues = ReadCues(fs::path(Dir("book")) / "01 Chapter One.vtt");
+    ASSERT_GE(cues.size(), 4u);
+    std::string text;
+    double previousEnd = 0;
+    for (const Cue& cue : cues) {
+        EXPECT_LT(cue.start, cue.end) << cue.text;
+        EXPECT_GE(cue.start, previousEnd) << cue.text;
+        EXPECT_LE(cue.end, audio.Seconds() + 0.001) << cue.text;
+        previousEnd = cue.end;
+        text += (text.empty() ? "" : " ") + cue.text;
+    }
+    EXPECT_EQ(text,
+              "CHAPTER I. The ferry put out at dawn. \"Hold fast,\" said the pilot, and the river took us. "
+              "We landed by noon at the caf\u00e9 on the bank.");
+}
+
 TEST_F(AudioExport, RefusesToReplaceFilesUnlessForced) {
     ASSERT_EQ(Run({"--audio", Dir("book"), "--format", "wav", Book.string()}).ExitCode(), 0);
     const fs::path kept = fs::path(Dir("book")) / "02 Chapter Two.wav";
@@ -261,7 +316,7 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     }
     const std::string help = Run({"--help"}).out;
     for (const char* option :
-         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force"})
+         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

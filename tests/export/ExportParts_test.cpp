@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/export/BookChapters.h"
+#include "app/export/Captions.h"
 #include "app/export/ExportProgress.h"
 
 namespace pathwend {
@@ -24,6 +25,31 @@ TEST(ChapterTitle, ComesFromTheHeadingRowsCapitalised) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChapterTitle(c.chapter), c.title) << c.chapter;
+}
+
+TEST(Captions, OneCuePerAudibleSentenceTimedFromItsSamples) {
+    // 100 samples a second: a pause, a sentence, a silent one, a sentence with markup characters.
+    const std::vector<int16_t> quiet(50, 3);
+    std::vector<int16_t> spoken(120, 0);
+    spoken[10] = 900;
+    spoken[109] = -900;
+    CaptionRecorder recorder;
+    recorder.Begin("\r\nThe  road\r\nturned.");
+    recorder.Add(quiet);
+    recorder.Add(spoken);
+    recorder.End();
+    recorder.Begin("...");
+    recorder.Add(quiet);
+    recorder.End();
+    recorder.Begin("Five <six> & caf\xE9 --> on.");
+    recorder.Add(std::vector<int16_t>(370'000, 200));
+    recorder.End();
+    EXPECT_EQ(WebVtt(recorder.Cues(), 100), "WEBVTT\n\n"
+                                            "00:00:00.600 --> 00:00:01.600\nThe road turned.\n\n"
+                                            "00:00:02.200 --> 01:01:42.200\n"
+                                            "Five &lt;six&gt; &amp; caf\u00e9 --&gt; on.\n");
+    EXPECT_EQ(CaptionsPath("out/01 Chapter One.ogg"), "out/01 Chapter One.vtt");
+    EXPECT_EQ(CaptionsPath("a.b/name"), "a.b/name.vtt");
 }
 
 TEST(AddSpokenText, StartsAFileAtEveryChangeOfChapterNumber) {

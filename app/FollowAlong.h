@@ -1,0 +1,50 @@
+#pragma once
+// Follow along: marks on the book view that show, during a read pass, the sentence being spoken
+// (an amber tint and bar) and the word being heard (a rose tint and bar), painted over the
+// paragraph's selection without moving it or the caret. Marks are kept as positions of the
+// view's text, so they stay on their words when the font changes; the view follows the sentence.
+#include <QList>
+#include <QObject>
+#include <QRectF>
+
+#include "reading/PositionMap.h"
+
+namespace pathwend {
+
+class TRichEdit;
+
+class FollowAlong : public QObject {
+    Q_OBJECT
+  public:
+    // Marks on view; the marks' layer is a child of the view.
+    explicit FollowAlong(TRichEdit& view);
+
+    // A sentence starts: it is tinted and its word mark removed. When the sentence is not wholly
+    // in sight, the view scrolls to show it; otherwise the view stays where it is.
+    void SentenceStarted(TextSpan sentence);
+    // The word being heard. Marks only inside the sentence and never before the word marked last:
+    // a late or stray event, or one from no book text (an empty span), leaves the mark where it
+    // is. Scrolls to the word when it is out of sight and the reader has not scrolled since.
+    void WordHeard(TextSpan word);
+    // Removes both marks.
+    void Clear();
+
+    TextSpan Sentence() const { return sentence_; }
+    TextSpan Word() const { return word_; }
+    // Where the marks are painted, in the view's viewport coordinates (for tests and screenshots).
+    QList<QRectF> SentenceRects() const;
+    QList<QRectF> WordRects() const;
+
+  private:
+    void Follow(TextSpan span);
+    QList<QRectF> Rects(TextSpan span) const;
+
+    TRichEdit& view_;
+    class Layer;
+    Layer* layer_;
+    TextSpan sentence_;
+    TextSpan word_;
+    int scrolledTo_ = -1; // the scroll position the marks last left; -1 when none
+};
+
+} // namespace pathwend
