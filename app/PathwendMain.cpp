@@ -21,6 +21,7 @@
 #include "platform/widgets/ShellOpen.h"
 #include "platform/widgets/TBitBtn.h"
 #include "platform/widgets/TRichEdit.h"
+#include "reading/ParagraphMove.h"
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
 #include "resources/glyphs/PathwendGlyphs.h"
@@ -124,6 +125,8 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
         };
     CreateComponents();
     SpVoice1.Loaded();
+    voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
+                               options_.voices.check ? options_.voices : EspeakVoiceCatalog());
     FormCreate();
 }
 
@@ -299,17 +302,40 @@ void TfPathwendMain::RunPendingClicks() {
 
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
+    ++passes_;
+    emit ReadingChanged();
     try {
         RunReadPass(*riched, reading_, *this);
     } catch (const PassAborted&) {
     } catch (const std::exception& error) {
         ShowError(this, error);
     }
+    --passes_;
+    if (passes_ == 0) leaveParagraph_ = false;
+    emit ReadingChanged();
     RunPendingClicks(); // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
     reading_.FStopReading = true;
+}
+
+void TfPathwendMain::GoToNextParagraph() {
+    Click([this] { MoveCaret(NextParagraphStart(riched->Text(), riched->SelStart())); });
+}
+
+void TfPathwendMain::GoToPreviousParagraph() {
+    Click([this] { MoveCaret(PreviousParagraphStart(riched->Text(), riched->SelStart())); });
+}
+
+void TfPathwendMain::MoveCaret(int32_t position) {
+    riched->SetSelStart(position);
+    riched->ScrollCaret();
+    leaveParagraph_ = passes_ > 0;
+}
+
+bool TfPathwendMain::LeaveParagraph() {
+    return std::exchange(leaveParagraph_, false);
 }
 
 void TfPathwendMain::btnSetBookmarkClick() {
@@ -375,17 +401,18 @@ bool TfPathwendMain::KeepPollingAtEndOfText() {
     return !closing_;
 }
 
-void TfPathwendMain::Speak(const std::string& sapiXml) {
+void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
     if (closing_) throw PassAborted();
     speaking_ = true;
     try {
-        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
+        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
     } catch (...) {
         speaking_ = false;
         throw;
     }
     speaking_ = false;
     if (closing_) throw PassAborted(); // cut short by closing the window
+    emit ReadingChanged();
 }
 
 } // namespace pathwend

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/VoiceMenu.h"
 #include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
 #include "speech/SpeechLib_TLB.h"
@@ -34,6 +35,8 @@ struct PathwendOptions {
     std::function<uint32_t()> randomSeed;
     // Sets the view's font for Font Size +; empty: the view's default character format.
     std::function<void(TRichEdit& view, const QString& family, double points)> setViewFont;
+    // The voices the context menu offers and how a chosen voice is checked; empty: espeak-ng's.
+    VoiceCatalog voices;
 };
 
 // The window colour of a seed: three draws from a generator seeded with it, each uniform over
@@ -77,6 +80,15 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
     const std::string& SettingsPath() const { return settingsPath_; }
+    // Whether a read pass is running (it runs on at the end of the text until Stop).
+    bool IsReading() const { return passes_ > 0; }
+    // The listener's voice, speed and volume, and the context menu and keys that change them.
+    VoiceMenu& Voice() { return *voiceMenu_; }
+    // Next and Previous of the media keys: the caret goes to the start of the next or previous
+    // paragraph; a running pass leaves its paragraph after the sentence being spoken and reads on
+    // from there. Waits for the pass's next pumping point like a click.
+    void GoToNextParagraph();
+    void GoToPreviousParagraph();
 
     // Click handlers. Errors leave them and are shown in the error box.
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
@@ -85,6 +97,10 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void btnSetBookmarkClick();
     void btnGoToBookmarkClick();
     void btnIncreaseFontClick();
+
+  signals:
+    // A pass started or ended, or a sentence was spoken (the chapter may have changed).
+    void ReadingChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,7 +123,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // ReadLoopHost: how a pass running in this window pumps, polls and speaks.
     void ProcessMessages(bool atEndOfText) override;
     bool KeepPollingAtEndOfText() override;
-    void Speak(const std::string& sapiXml) override;
+    void Speak(const std::string& sapiXml, const SentenceContext& context) override;
+    bool LeaveParagraph() override;
+    void MoveCaret(int32_t position);
 
     PathwendOptions options_;
     std::string settingsPath_;
@@ -115,6 +133,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool speaking_ = false;                            // inside SpVoice1.Speak
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
+    int passes_ = 0;                                   // read passes running, nested ones included
+    bool leaveParagraph_ = false;                      // Next or Previous moved the caret during a pass
+    VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
 };
 
 } // namespace pathwend

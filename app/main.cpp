@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/PathwendMain.h"
+#include "app/mpris/MprisPlayer.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     }
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);
+    pathwend::MprisPlayer mediaKeys(*window); // the desktop's media keys, while the window is open
     window->show();
     return app.exec();
 }

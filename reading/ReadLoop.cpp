@@ -37,7 +37,7 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
     sentence = ApplySentenceRules(std::move(sentence), state.FLastChapter);
 
     view.ScrollCaret();
-    host.Speak(sentence);
+    host.Speak(sentence, SentenceContext{paragraph.inQuotation});
     paragraph.previous = std::move(sentence);
     return paragraph.previous.find(EndOfBookMarker) != std::string::npos ? SentenceOutcome::EndOfBook
                                                                          : SentenceOutcome::Spoken;
@@ -63,6 +63,7 @@ void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host) {
         host.ParagraphStarted(paragraph.rest);
         while (!TrimText(paragraph.rest).empty()) {
             if (state.FStopReading) return;
+            if (host.LeaveParagraph()) break;
             if (ReadNextSentence(paragraph, view, state, host) == SentenceOutcome::EndOfBook) return;
         }
     }

@@ -16,6 +16,11 @@ struct ReadingState {
     int32_t FLastChapter = 0;
 };
 
+// What the pass knows of a sentence besides its markup.
+struct SentenceContext {
+    bool dialogue = false; // the dialogue tracker holds it inside a quotation
+};
+
 class ReadLoopHost {
   public:
     virtual ~ReadLoopHost() = default;
@@ -28,9 +33,12 @@ class ReadLoopHost {
     virtual bool KeepPollingAtEndOfText() = 0;
     // Speaks one sentence of SAPI 5 XML (Windows-1252); returns when it has been spoken.
     // Errors are thrown and end the pass.
-    virtual void Speak(const std::string& sapiXml) = 0;
+    virtual void Speak(const std::string& sapiXml, const SentenceContext& context) = 0;
     // Called after the paragraph rules ran on a fetched, non-blank paragraph (for tests and tools).
     virtual void ParagraphStarted(const std::string& /*paragraph*/) {}
+    // Asked before each sentence of a paragraph: true leaves the rest of the paragraph unspoken,
+    // and the pass fetches its next paragraph from the selection (the host moved it).
+    virtual bool LeaveParagraph() { return false; }
 };
 
 // Runs one pass over the view as the Read button does. Returns when the pass ends: Stop

@@ -30,9 +30,11 @@ class EspeakEngine final : public SpeechEngine {
         worker_ = std::thread([this] { Run(); });
     }
 
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
         auto job = std::make_shared<Job>();
         job->sapiXml = sapiXml;
+        job->voice = voice;
         {
             std::lock_guard lock(m_);
             if (!worker_.joinable() || stopping_) throw std::runtime_error("The speech engine is not open");
@@ -83,6 +85,7 @@ class EspeakEngine final : public SpeechEngine {
   private:
     struct Job {
         std::u16string sapiXml;
+        VoiceParams voice;
         std::atomic<bool> cancelled = false;
         bool done = false; // guarded by m_
         std::string error; // guarded by m_; empty when the sentence was heard (or cancelled)
@@ -121,7 +124,7 @@ class EspeakEngine final : public SpeechEngine {
     std::string Play(Job& job) {
         try {
             if (!output_) output_ = openOutput_(sampleRate_);
-            SynthesizeToSamples(job.sapiXml, [&](std::span<const int16_t> samples) {
+            SynthesizeToSamples(job.sapiXml, job.voice, [&](std::span<const int16_t> samples) {
                 if (job.cancelled) return false;
                 output_->Write(samples);
                 return true;

@@ -2,8 +2,11 @@
 
 #include <espeak-ng/espeak_ng.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -67,11 +70,25 @@ void EnsureStartedLocked() {
     espeak_SetSynthCallback(OnSamples);
 }
 
-void SynthesizeLocked(std::u16string_view sapiXml, const SampleSink& sink) {
+// Whether espeak-ng loads the voice, tried once per name; the caller holds EspeakMutex and has
+// started espeak-ng. Leaves whichever voice selected: the caller selects its own afterwards.
+bool LoadsLocked(const std::string& voice) {
+    static std::map<std::string, bool> loads;
+    auto [it, added] = loads.try_emplace(voice, false);
+    if (added) it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    return it->second;
+}
+
+void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink) {
     EnsureStartedLocked();
-    const std::string ssml = SapiXmlToSsml(sapiXml);
+    const bool override = !voice.voice.empty() && LoadsLocked(voice.voice);
+    const std::string ssml = SapiXmlToSsml(sapiXml, override ? voice.voice : std::string());
     // A voice element leaves its voice selected after the text: start every text afresh.
     espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (status == ENS_OK)
+        status = espeak_ng_SetParameter(espeakRATE, std::clamp(voice.rate, MinRate, MaxRate), 0);
+    if (status == ENS_OK)
+        status = espeak_ng_SetParameter(espeakVOLUME, std::clamp(voice.volume, MinVolume, MaxVolume), 0);
     if (status != ENS_OK)
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
     SynthCall call{&sink, nullptr};
@@ -91,8 +108,12 @@ int EspeakSampleRate() {
 }
 
 void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink) {
+    SynthesizeToSamples(sapiXml, VoiceParams{}, sink);
+}
+
+void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink) {
     std::lock_guard lock(EspeakMutex());
-    SynthesizeLocked(sapiXml, sink);
+    SynthesizeLocked(sapiXml, voice, sink);
 }
 
 std::string SpokenPhonemes(std::u16string_view sapiXml) {
@@ -105,7 +126,7 @@ std::string SpokenPhonemes(std::u16string_view sapiXml) {
     espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
     std::exception_ptr error;
     try {
-        SynthesizeLocked(sapiXml, [](std::span<const int16_t>) { return true; });
+        SynthesizeLocked(sapiXml, VoiceParams{}, [](std::span<const int16_t>) { return true; });
     } catch (...) {
         error = std::current_exception();
     }
@@ -115,6 +136,77 @@ std::string SpokenPhonemes(std::u16string_view sapiXml) {
     free(buffer);
     if (error) std::rethrow_exception(error);
     return phonemes;
+}
+
+namespace {
+
+struct VoiceEntry {
+    std::string name; // the identifier's file name in lower case: what espeak-ng selects it by
+    bool english = false;
+    bool mbrola = false;
+    bool variant = false;
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return lower;
+}
+
+// Every voice file espeak-ng has, the MBROLA voices and variants among them.
+std::vector<VoiceEntry> AllVoices() {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    espeak_VOICE everything{};
+    everything.languages = "";
+    std::vector<VoiceEntry> voices;
+    for (const espeak_VOICE** v = espeak_ListVoices(&everything); v && *v; ++v) {
+        const char* id = (*v)->identifier;
+        const char* language = (*v)->languages ? (*v)->languages + 1 : ""; // after the priority byte
+        if (!id) continue;
+        const char* slash = std::strrchr(id, '/');
+        voices.push_back({Lower(slash ? slash + 1 : id), std::strncmp(language, "en", 2) == 0,
+                          std::strncmp(id, "mb/", 3) == 0, std::strcmp(language, "variant") == 0});
+    }
+    return voices;
+}
+
+const VoiceEntry* FindVoice(const std::vector<VoiceEntry>& voices, std::string_view name, bool variant) {
+    const std::string lower = Lower(name);
+    for (const VoiceEntry& v : voices)
+        if (v.variant == variant && v.name == lower) return &v;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> InstalledVoices(bool englishOnly) {
+    std::vector<std::string> names;
+    for (const VoiceEntry& v : AllVoices())
+        if (!v.mbrola && !v.variant && (v.english || !englishOnly)) names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string KnownVoiceName(std::string_view name) {
+    const std::vector<VoiceEntry> voices = AllVoices();
+    const size_t plus = name.find('+');
+    const VoiceEntry* base = FindVoice(voices, name.substr(0, plus), false);
+    if (!base) return {};
+    if (plus == std::string_view::npos) return base->name;
+    const VoiceEntry* variant = FindVoice(voices, name.substr(plus + 1), true);
+    return variant ? base->name + "+" + variant->name : std::string();
+}
+
+std::string VoiceLoadProblem(std::string_view name) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    const bool loads = LoadsLocked(std::string(name));
+    espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (loads) return {};
+    return "espeak-ng could not load the voice " + std::string(name);
 }
 
 } // namespace pathwend

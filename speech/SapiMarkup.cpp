@@ -273,8 +273,19 @@ struct OpenElement {
     std::string close; // SSML end tag
 };
 
+// Whether name can stand in an SSML attribute as an espeak-ng voice name as it is.
+bool IsVoiceName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == '+';
+    });
+}
+
 class Translator {
   public:
+    explicit Translator(std::string_view voiceOverride)
+        : voiceOverride_(IsVoiceName(voiceOverride) ? voiceOverride : std::string_view{}) {}
+
     std::string Run(const std::vector<Token>& tokens) {
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token& t = tokens[i];
@@ -364,9 +375,10 @@ class Translator {
                                    : "</prosody>"});
     }
 
-    static std::string StartTag(Kind kind, const Tag& tag) {
+    std::string StartTag(Kind kind, const Tag& tag) const {
         switch (kind) {
         case Kind::Voice: {
+            if (!voiceOverride_.empty()) return "<voice name=\"" + std::string(voiceOverride_) + "\">";
             std::u32string name = VoiceNameIn(tag.Find("required"));
             auto voice = EspeakVoiceForSapiName(ToUtf8(name));
             if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
@@ -427,6 +439,7 @@ class Translator {
             Open(std::move(e));
     }
 
+    std::string_view voiceOverride_;
     std::string out_;
     std::vector<OpenElement> open_;
 };
@@ -442,8 +455,8 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
     return std::nullopt;
 }
 
-std::string SapiXmlToSsml(std::u16string_view sapi) {
-    return Translator().Run(Tokenize(DecodeUtf16(sapi)));
+std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride) {
+    return Translator(voiceOverride).Run(Tokenize(DecodeUtf16(sapi)));
 }
 
 std::u16string PlainTextToSapiXml(std::u16string_view text) {

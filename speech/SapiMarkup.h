@@ -15,7 +15,9 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 
 // Translates one text of SAPI 5 XML into UTF-8 SSML for espeak_Synth with
 // espeakSSML | espeakPHONEMES | espeakCHARS_UTF8. Element and attribute names and values are
-// compared without regard to case, as SAPI does.
+// compared without regard to case, as SAPI does. voiceOverride, when not empty, is the espeak-ng
+// voice every voice element names instead of the stand-in for its SAPI name (the listener's
+// choice); an override holding other characters than letters, digits and "-_.+" is ignored.
 //   <voice required="Name=..."> (or optional=)  -> <voice name="ESPEAK VOICE"> ... </voice>
 //   <silence msec="N"/>                         -> <break time="Nms"/> (N clamped to 0..10000)
 //   <emph> ... </emph>                          -> <emphasis level="strong"> ... </emphasis>
@@ -29,7 +31,7 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // &quot; &apos; and &#N; are decoded, then '&', '<', '>' are escaped again, "[[" is broken up so
 // that text never becomes phoneme input, control characters become blanks, and malformed UTF-16
 // becomes U+FFFD. Nothing in the text can reach the engine as a file, a sound or a setting.
-std::string SapiXmlToSsml(std::u16string_view sapi);
+std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {});
 
 // Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
 std::u16string PlainTextToSapiXml(std::u16string_view text);

@@ -28,7 +28,7 @@ void TSpVoice::Disconnect() {
     engine_.reset();
 }
 
-int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
+int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags, const VoiceParams& voice) {
     // Like the component it stands in for, Speak connects first when it is not connected; an
     // engine source that gives no engine leaves it unconnected, and that is an error.
     if (!engine_)
@@ -43,7 +43,8 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
     if (flags & SVSFIsFilename) throw std::invalid_argument("Speaking a file is not supported");
     // Held here too: a handler run by OnWaiting may disconnect the component meanwhile.
     std::shared_ptr<SpeechEngine> engine = engine_;
-    engine->Speak((flags & SVSFIsXML) ? text : PlainTextToSapiXml(text), OnWaiting ? OnWaiting : [] {});
+    engine->Speak((flags & SVSFIsXML) ? text : PlainTextToSapiXml(text), OnWaiting ? OnWaiting : [] {},
+                  voice);
     return ++streamNumber_;
 }
 

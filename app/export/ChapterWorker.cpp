@@ -36,11 +36,15 @@ void WriteAll(int fd, std::string_view bytes) {
     int status = 0;
     try {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
-        for (const std::string& text : job.chapter->texts) {
-            SynthesizeToSamples(Cp1252ToUtf16(text), [&](std::span<const int16_t> samples) {
-                file.Write(samples);
-                return true;
-            });
+        const BookChapter& chapter = *job.chapter;
+        for (size_t i = 0; i < chapter.texts.size(); ++i) {
+            const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
+            const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
+            SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
+                                [&](std::span<const int16_t> samples) {
+                                    file.Write(samples);
+                                    return true;
+                                });
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
         file.Finish();

@@ -8,6 +8,7 @@
 
 #include "app/export/AudioFile.h"
 #include "app/export/BookChapters.h"
+#include "speech/VoiceParams.h"
 
 namespace pathwend {
 
@@ -17,6 +18,8 @@ struct ChapterJob {
     AudioTags tags;
     std::string partPath;    // the file the worker writes; the caller renames it when the worker succeeded
     std::string displayName; // the chapter's file name, for messages
+    VoiceParams narration;   // how narration is voiced
+    VoiceParams dialogue;    // how quoted speech is voiced
 };
 
 class ChapterWorker {

@@ -8,6 +8,7 @@
 #include "app/export/AudioExport.h"
 #include "app/export/ExportOptions.h"
 #include "app/export/Transcript.h"
+#include "speech/EspeakSynth.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Audio:
             pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::ListVoices:
+            for (const std::string& voice : pathwend::InstalledVoices(false))
+                std::cout << voice << '\n';
+            if (!std::cout.flush()) throw std::runtime_error("Cannot write the voices");
             break;
         case ExportOptions::Mode::None:
             break;

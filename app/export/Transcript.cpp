@@ -19,7 +19,9 @@ class CollectingHost : public ReadLoopHost {
 
     void ProcessMessages(bool /*atEndOfText*/) override {}
     bool KeepPollingAtEndOfText() override { return false; }
-    void Speak(const std::string& sapiXml) override { sink_(sapiXml, state_.FLastChapter); }
+    void Speak(const std::string& sapiXml, const SentenceContext& context) override {
+        sink_(sapiXml, state_.FLastChapter, context);
+    }
 
   private:
     const ReadingState& state_;
@@ -37,11 +39,12 @@ void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTe
 }
 
 void WriteTranscript(const ExportOptions& options, std::ostream& out) {
-    ForEachSpokenText(options.bookFile, options.from, [&](const std::string& sapiXml, int32_t chapter) {
-        if (options.chapters) out << chapter << '\t';
-        out << Cp1252ToUtf8(sapiXml) << '\n';
-        if (!out) throw std::runtime_error("Cannot write the transcript");
-    });
+    ForEachSpokenText(options.bookFile, options.from,
+                      [&](const std::string& sapiXml, int32_t chapter, const SentenceContext&) {
+                          if (options.chapters) out << chapter << '\t';
+                          out << Cp1252ToUtf8(sapiXml) << '\n';
+                          if (!out) throw std::runtime_error("Cannot write the transcript");
+                      });
     if (!out.flush()) throw std::runtime_error("Cannot write the transcript");
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/export/ExportOptions.h"
+#include "reading/ReadLoop.h"
 
 namespace pathwend {
 
-// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252) and the
-// chapter number the pass holds once that text's rules ran.
-using SpokenTextSink = std::function<void(const std::string& sapiXml, int32_t chapter)>;
+// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252), the chapter
+// number the pass holds once that text's rules ran, and what the pass knows of the sentence.
+using SpokenTextSink =
+    std::function<void(const std::string& sapiXml, int32_t chapter, const SentenceContext& context)>;
 
 // Loads bookFile as the window loads the book, runs one read pass from position from that stops
 // at the end of the text instead of waiting, and hands every text the pass speaks to sink, in

@@ -17,7 +17,7 @@ class Host : public pathwend::ReadLoopHost {
     Host(pathwend::ReadingState& state, int32_t voice) : state_(state), voice_(voice) {}
     void ProcessMessages(bool) override {}
     bool KeepPollingAtEndOfText() override { return false; }
-    void Speak(const std::string& sapiXml) override {
+    void Speak(const std::string& sapiXml, const pathwend::SentenceContext&) override {
         if (++spoken_ > 1'000'000) std::abort(); // a pass that never ends
         pathwend::fuzz::CheckSsml(pathwend::SapiXmlToSsml(pathwend::Cp1252ToUtf16(sapiXml)));
     }

@@ -26,7 +26,7 @@ struct EngineHost : ReadLoopHost {
         : state(readingState), voiceDuringParagraph(voice) {}
     void ProcessMessages(bool) override {}
     bool KeepPollingAtEndOfText() override { return false; }
-    void Speak(const std::string& sapiXml) override {
+    void Speak(const std::string& sapiXml, const SentenceContext&) override {
         sapi.push_back(sapiXml);
         ssml.push_back(SapiXmlToSsml(Cp1252ToUtf16(sapiXml)));
     }

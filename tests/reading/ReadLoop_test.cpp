@@ -36,7 +36,7 @@ struct RecordingHost : ReadLoopHost {
         if (onPump) onPump(pumps.size() - 1, atEndOfText);
     }
     bool KeepPollingAtEndOfText() override { return keepPolling; }
-    void Speak(const std::string& sapiXml) override {
+    void Speak(const std::string& sapiXml, const SentenceContext&) override {
         spoken.push_back(sapiXml);
         const int count = static_cast<int>(spoken.size());
         if (count == stopClickWhileSpeaking) stopClickPending = true;

@@ -50,7 +50,7 @@ std::string PipelineTranscript(int32_t from, bool chapters) {
         std::string lines;
         void ProcessMessages(bool) override {}
         bool KeepPollingAtEndOfText() override { return false; }
-        void Speak(const std::string& text) override {
+        void Speak(const std::string& text, const SentenceContext&) override {
             if (chapters) lines += std::to_string(state.FLastChapter) + "\t";
             lines += Cp1252ToUtf8(text) + "\n";
         }

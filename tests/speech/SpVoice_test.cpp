@@ -13,7 +13,8 @@ struct RecordingEngine : SpeechEngine {
     int opens = 0, cancels = 0;
     std::vector<std::u16string> spoken;
     void Open() override { ++opens; }
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams&) override {
         whileWaiting();
         spoken.push_back(sapiXml);
     }
