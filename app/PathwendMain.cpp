@@ -310,8 +310,7 @@ void TfPathwendMain::btnReadClick() {
     } catch (const std::exception& error) {
         ShowError(this, error);
     }
-    --passes_;
-    if (passes_ == 0) leaveParagraph_ = false;
+    if (--passes_ == 0) pendingParagraphMove_ = 0, leaveParagraph_ = false;
     emit ReadingChanged();
     RunPendingClicks(); // those that came during the pass's last sentence
 }
@@ -321,17 +320,32 @@ void TfPathwendMain::btnStopClick() {
 }
 
 void TfPathwendMain::GoToNextParagraph() {
-    Click([this] { MoveCaret(NextParagraphStart(riched->Text(), riched->SelStart())); });
+    if (passes_ > 0)
+        ++pendingParagraphMove_;
+    else
+        MoveByParagraphs(1);
 }
 
 void TfPathwendMain::GoToPreviousParagraph() {
-    Click([this] { MoveCaret(PreviousParagraphStart(riched->Text(), riched->SelStart())); });
+    if (passes_ > 0)
+        --pendingParagraphMove_;
+    else
+        MoveByParagraphs(-1);
 }
 
-void TfPathwendMain::MoveCaret(int32_t position) {
+void TfPathwendMain::MoveByParagraphs(int steps) {
+    const std::string text = riched->Text();
+    int32_t position = riched->SelStart();
+    for (; steps > 0; --steps)
+        position = NextParagraphStart(text, position);
+    for (; steps < 0; ++steps)
+        position = PreviousParagraphStart(text, position);
     riched->SetSelStart(position);
     riched->ScrollCaret();
-    leaveParagraph_ = passes_ > 0;
+}
+
+void TfPathwendMain::ParagraphStarted(const std::string& /*paragraph*/) {
+    leaveParagraph_ = false; // fetched from where the caret was moved to
 }
 
 bool TfPathwendMain::LeaveParagraph() {
@@ -394,6 +408,10 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
     // happens, so that a waiting pass costs no processor time.
     if (atEndOfText && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     RunPendingClicks();
+    if (pendingParagraphMove_ != 0 && !closing_) {
+        MoveByParagraphs(std::exchange(pendingParagraphMove_, 0));
+        leaveParagraph_ = true;
+    }
     if (closing_) throw PassAborted();
 }
 

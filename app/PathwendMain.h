@@ -85,8 +85,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // The listener's voice, speed and volume, and the context menu and keys that change them.
     VoiceMenu& Voice() { return *voiceMenu_; }
     // Next and Previous of the media keys: the caret goes to the start of the next or previous
-    // paragraph; a running pass leaves its paragraph after the sentence being spoken and reads on
-    // from there. Waits for the pass's next pumping point like a click.
+    // paragraph. During a pass the move waits for the pass's next pumping point; the pass then
+    // leaves its paragraph after the sentence being spoken and reads on from there.
     void GoToNextParagraph();
     void GoToPreviousParagraph();
 
@@ -124,8 +124,10 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void ProcessMessages(bool atEndOfText) override;
     bool KeepPollingAtEndOfText() override;
     void Speak(const std::string& sapiXml, const SentenceContext& context) override;
+    void ParagraphStarted(const std::string& paragraph) override;
     bool LeaveParagraph() override;
-    void MoveCaret(int32_t position);
+    // Moves the caret by paragraphs: forward when steps > 0, back when < 0.
+    void MoveByParagraphs(int steps);
 
     PathwendOptions options_;
     std::string settingsPath_;
@@ -134,7 +136,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
     int passes_ = 0;                                   // read passes running, nested ones included
-    bool leaveParagraph_ = false;                      // Next or Previous moved the caret during a pass
+    int pendingParagraphMove_ = 0;                     // Next (+1) and Previous (-1) pressed during a pass
+    bool leaveParagraph_ = false;                      // ... and moved the caret at a pumping point
     VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
 };
 
