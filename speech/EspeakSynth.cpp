@@ -85,10 +85,18 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
     const std::string ssml = SapiXmlToSsml(sapiXml, override ? voice.voice : std::string());
     // A voice element leaves its voice selected after the text: start every text afresh.
     espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
-    if (status == ENS_OK)
-        status = espeak_ng_SetParameter(espeakRATE, std::clamp(voice.rate, MinRate, MaxRate), 0);
-    if (status == ENS_OK)
-        status = espeak_ng_SetParameter(espeakVOLUME, std::clamp(voice.volume, MinVolume, MaxVolume), 0);
+    // Rate and volume are set only when they change: setting them also clears what a text leaves
+    // behind for the next one (an emphasis at its end), and a listener who never changes them
+    // hears exactly what espeak-ng says on its own.
+    static int rate = DefaultRate, volume = DefaultVolume; // espeak-ng's own when it starts
+    const int newRate = std::clamp(voice.rate, MinRate, MaxRate);
+    const int newVolume = std::clamp(voice.volume, MinVolume, MaxVolume);
+    if (status == ENS_OK && newRate != rate &&
+        (status = espeak_ng_SetParameter(espeakRATE, newRate, 0)) == ENS_OK)
+        rate = newRate;
+    if (status == ENS_OK && newVolume != volume &&
+        (status = espeak_ng_SetParameter(espeakVOLUME, newVolume, 0)) == ENS_OK)
+        volume = newVolume;
     if (status != ENS_OK)
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
     SynthCall call{&sink, nullptr};
