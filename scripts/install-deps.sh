@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation
   pulseaudio pulseaudio-utils sox libsox-fmt-all
   unrtf
+  dbus-daemon dbus-bin
 )
 missing=()
 for p in "${packages[@]}"; do
