@@ -24,6 +24,7 @@
 #include "platform/widgets/ShellOpen.h"
 #include "platform/widgets/TBitBtn.h"
 #include "platform/widgets/TRichEdit.h"
+#include "reading/ParagraphMove.h"
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
 #include "resources/glyphs/PathwendGlyphs.h"
@@ -126,6 +127,8 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
         };
     CreateComponents();
     SpVoice1.Loaded();
+    voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
+                               options_.voices.check ? options_.voices : EspeakVoiceCatalog());
     FormCreate();
 }
 
@@ -310,6 +313,8 @@ void TfPathwendMain::RunPendingClicks() {
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
     followAlong->Clear();
+    ++passes_;
+    emit ReadingChanged();
     try {
         RunReadPass(*riched, reading_, *this);
     } catch (const PassAborted&) {
@@ -318,11 +323,46 @@ void TfPathwendMain::btnReadClick() {
         ShowError(this, error);
     }
     followAlong->Clear(); // Stop, the end of the book, Close
-    RunPendingClicks();   // those that came during the pass's last sentence
+    if (--passes_ == 0) pendingParagraphMove_ = 0, leaveParagraph_ = false;
+    emit ReadingChanged();
+    RunPendingClicks(); // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
     reading_.FStopReading = true;
+}
+
+void TfPathwendMain::GoToNextParagraph() {
+    if (passes_ > 0)
+        ++pendingParagraphMove_;
+    else
+        MoveByParagraphs(1);
+}
+
+void TfPathwendMain::GoToPreviousParagraph() {
+    if (passes_ > 0)
+        --pendingParagraphMove_;
+    else
+        MoveByParagraphs(-1);
+}
+
+void TfPathwendMain::MoveByParagraphs(int steps) {
+    const std::string text = riched->Text();
+    int32_t position = riched->SelStart();
+    for (; steps > 0; --steps)
+        position = NextParagraphStart(text, position);
+    for (; steps < 0; ++steps)
+        position = PreviousParagraphStart(text, position);
+    riched->SetSelStart(position);
+    riched->ScrollCaret();
+}
+
+void TfPathwendMain::ParagraphStarted(const std::string& /*paragraph*/) {
+    leaveParagraph_ = false; // fetched from where the caret was moved to
+}
+
+bool TfPathwendMain::LeaveParagraph() {
+    return std::exchange(leaveParagraph_, false);
 }
 
 void TfPathwendMain::btnSetBookmarkClick() {
@@ -390,6 +430,10 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
     // happens, so that a waiting pass costs no processor time.
     if (atEndOfText && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     RunPendingClicks();
+    if (pendingParagraphMove_ != 0 && !closing_) {
+        MoveByParagraphs(std::exchange(pendingParagraphMove_, 0));
+        leaveParagraph_ = true;
+    }
     if (closing_) throw PassAborted();
 }
 
@@ -403,7 +447,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speaking_ = true;
     speakingOrigin_ = context.origin;
     try {
-        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML);
+        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
     } catch (...) {
         speaking_ = false;
         clicksCutSentence_ = false;
@@ -414,6 +458,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speakingOrigin_ = nullptr;
     if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
     if (closing_) throw PassAborted();                                // cut short by closing the window
+    emit ReadingChanged();
 }
 
 } // namespace pathwend

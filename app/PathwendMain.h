@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/VoiceMenu.h"
 #include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
 #include "speech/SpeechLib_TLB.h"
@@ -39,6 +40,8 @@ struct PathwendOptions {
     std::function<uint32_t()> randomSeed;
     // Sets the view's font for Font Size +; empty: the view's default character format.
     std::function<void(TRichEdit& view, const QString& family, double points)> setViewFont;
+    // The voices the context menu offers and how a chosen voice is checked; empty: espeak-ng's.
+    VoiceCatalog voices;
 };
 
 // The window colour of a seed: three draws from a generator seeded with it, each uniform over
@@ -84,6 +87,15 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
     const std::string& SettingsPath() const { return settingsPath_; }
+    // Whether a read pass is running (it runs on at the end of the text until Stop).
+    bool IsReading() const { return passes_ > 0; }
+    // The listener's voice, speed and volume, and the context menu and keys that change them.
+    VoiceMenu& Voice() { return *voiceMenu_; }
+    // Next and Previous of the media keys: the caret goes to the start of the next or previous
+    // paragraph. During a pass the move waits for the pass's next pumping point; the pass then
+    // leaves its paragraph after the sentence being spoken and reads on from there.
+    void GoToNextParagraph();
+    void GoToPreviousParagraph();
 
     // Click handlers. Errors leave them and are shown in the error box.
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
@@ -92,6 +104,10 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void btnSetBookmarkClick();
     void btnGoToBookmarkClick();
     void btnIncreaseFontClick();
+
+  signals:
+    // A pass started or ended, or a sentence was spoken (the chapter may have changed).
+    void ReadingChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +131,10 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void ProcessMessages(bool atEndOfText) override;
     bool KeepPollingAtEndOfText() override;
     void Speak(const std::string& sapiXml, const SentenceContext& context) override;
+    void ParagraphStarted(const std::string& paragraph) override;
+    bool LeaveParagraph() override;
+    // Moves the caret by paragraphs: forward when steps > 0, back when < 0.
+    void MoveByParagraphs(int steps);
 
     PathwendOptions options_;
     std::string settingsPath_;
@@ -124,6 +144,10 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
     bool clicksCutSentence_ = false;                   // clicks cut a sentence on a stalled output short
+    int passes_ = 0;                                   // read passes running, nested ones included
+    int pendingParagraphMove_ = 0;                     // Next (+1) and Previous (-1) pressed during a pass
+    bool leaveParagraph_ = false;                      // ... and moved the caret at a pumping point
+    VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
 };
 
 } // namespace pathwend

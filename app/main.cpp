@@ -6,6 +6,7 @@
 #include "app/PathwendMain.h"
 #include "app/QuitOnSignal.h"
 #include "platform/DataPaths.h"
+#include "app/mpris/MprisPlayer.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 #include "speech/EngineChoice.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);
     new pathwend::QuitOnSignal(*window); // a logout or Ctrl+C closes the window as Close does
+    pathwend::MprisPlayer mediaKeys(*window); // the desktop's media keys, while the window is open
     window->show();
     return app.exec();
 }

@@ -48,11 +48,12 @@ PositionMap EnvelopeMap(size_t sentenceLength, size_t openLength, std::string_vi
     return map;
 }
 
-enum class SentenceOutcome { Spoken, EndOfBook };
+enum class SentenceOutcome { Spoken, EndOfBook, ParagraphLeft };
 
 SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& view, ReadingState& state,
                                  ReadLoopHost& host) {
     host.ProcessMessages(false);
+    if (host.LeaveParagraph()) return SentenceOutcome::ParagraphLeft;
     if (ClosesQuotation(TrimText(paragraph.previous))) paragraph.inQuotation = false;
 
     std::string sentence = TrimText(ExtractFirstSentence(paragraph.rest));
@@ -109,7 +110,9 @@ void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host) {
         host.ParagraphStarted(paragraph.rest);
         while (!TrimText(paragraph.rest).empty()) {
             if (state.FStopReading) return;
-            if (ReadNextSentence(paragraph, view, state, host) == SentenceOutcome::EndOfBook) return;
+            const SentenceOutcome outcome = ReadNextSentence(paragraph, view, state, host);
+            if (outcome == SentenceOutcome::EndOfBook) return;
+            if (outcome == SentenceOutcome::ParagraphLeft) break;
         }
     }
 }

@@ -40,6 +40,10 @@ class ReadLoopHost {
     virtual void Speak(const std::string& sapiXml, const SentenceContext& context) = 0;
     // Called after the paragraph rules ran on a fetched, non-blank paragraph (for tests and tools).
     virtual void ParagraphStarted(const std::string& /*paragraph*/) {}
+    // Asked after the pumping point that starts each sentence: true leaves the rest of the
+    // paragraph unspoken, and the pass fetches its next paragraph from the selection (the host
+    // moved it there).
+    virtual bool LeaveParagraph() { return false; }
 };
 
 // Runs one pass over the view as the Read button does. Returns when the pass ends: Stop

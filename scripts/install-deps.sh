@@ -13,6 +13,7 @@ packages=(
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   unrtf
   desktop-file-utils appstream man-db dpkg-dev file
+  dbus-daemon dbus-bin
 )
 missing=()
 for p in "${packages[@]}"; do

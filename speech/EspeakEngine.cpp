@@ -46,9 +46,11 @@ class EspeakEngine final : public SpeechEngine {
 
     void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
 
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
         auto job = std::make_shared<Job>();
         job->sapiXml = sapiXml;
+        job->voice = voice;
         job->onWord = wordListener_;
         {
             std::lock_guard lock(m_);
@@ -143,6 +145,7 @@ class EspeakEngine final : public SpeechEngine {
 
     struct Job {
         std::u16string sapiXml;
+        VoiceParams voice;
         HeardWordListener onWord;
         std::stop_source stop;       // Cancel, Close, or an output given up as stalled
         bool done = false;           // guarded by m_; Speak may return
@@ -281,7 +284,7 @@ class EspeakEngine final : public SpeechEngine {
             // speaker: the samples go to the output as far as it takes them at once, and the
             // rest follows once espeak-ng is free for others.
             SynthesizeToSamples(
-                job.sapiXml,
+                job.sapiXml, job.voice,
                 [&](std::span<const int16_t> samples) {
                     if (stop.stop_requested()) return false;
                     delivery.Add(samples);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -94,12 +96,36 @@ void EnsureStartedLocked() {
     espeak_SetSynthCallback(OnSamples);
 }
 
-void SynthesizeLocked(std::u16string_view sapiXml, const SampleSink& sink, const WordSink* words = nullptr) {
+// Whether espeak-ng loads the voice, tried once per name; the caller holds EspeakMutex and has
+// started espeak-ng. Leaves whichever voice selected: the caller selects its own afterwards.
+bool LoadsLocked(const std::string& voice) {
+    static std::map<std::string, bool> loads;
+    auto [it, added] = loads.try_emplace(voice, false);
+    if (added) it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    return it->second;
+}
+
+void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                      const WordSink* words = nullptr) {
     EnsureStartedLocked();
+    const bool override = !voice.voice.empty() && LoadsLocked(voice.voice);
     std::vector<uint32_t> sources;
-    const std::string ssml = SapiXmlToSsml(sapiXml, words ? &sources : nullptr);
+    const std::string ssml =
+        SapiXmlToSsml(sapiXml, override ? voice.voice : std::string(), words ? &sources : nullptr);
     // A voice element leaves its voice selected after the text: start every text afresh.
     espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    // Rate and volume are set only when they change: setting them also clears what a text leaves
+    // behind for the next one (an emphasis at its end), and a listener who never changes them
+    // hears exactly what espeak-ng says on its own.
+    static int rate = DefaultRate, volume = DefaultVolume; // espeak-ng's own when it starts
+    const int newRate = std::clamp(voice.rate, MinRate, MaxRate);
+    const int newVolume = std::clamp(voice.volume, MinVolume, MaxVolume);
+    if (status == ENS_OK && newRate != rate &&
+        (status = espeak_ng_SetParameter(espeakRATE, newRate, 0)) == ENS_OK)
+        rate = newRate;
+    if (status == ENS_OK && newVolume != volume &&
+        (status = espeak_ng_SetParameter(espeakVOLUME, newVolume, 0)) == ENS_OK)
+        volume = newVolume;
     if (status != ENS_OK)
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
     SynthCall call{&sink, nullptr, words, &sources};
@@ -119,8 +145,13 @@ int EspeakSampleRate() {
 }
 
 void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink, const WordSink* words) {
+    SynthesizeToSamples(sapiXml, VoiceParams{}, sink, words);
+}
+
+void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                         const WordSink* words) {
     std::lock_guard lock(EspeakMutex());
-    SynthesizeLocked(sapiXml, sink, words);
+    SynthesizeLocked(sapiXml, voice, sink, words);
 }
 
 std::string SpokenPhonemes(std::u16string_view sapiXml) {
@@ -133,7 +164,7 @@ std::string SpokenPhonemes(std::u16string_view sapiXml) {
     espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
     std::exception_ptr error;
     try {
-        SynthesizeLocked(sapiXml, [](std::span<const int16_t>) { return true; });
+        SynthesizeLocked(sapiXml, VoiceParams{}, [](std::span<const int16_t>) { return true; });
     } catch (...) {
         error = std::current_exception();
     }
@@ -143,6 +174,77 @@ std::string SpokenPhonemes(std::u16string_view sapiXml) {
     free(buffer);
     if (error) std::rethrow_exception(error);
     return phonemes;
+}
+
+namespace {
+
+struct VoiceEntry {
+    std::string name; // the identifier's file name in lower case: what espeak-ng selects it by
+    bool english = false;
+    bool mbrola = false;
+    bool variant = false;
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return lower;
+}
+
+// Every voice file espeak-ng has, the MBROLA voices and variants among them.
+std::vector<VoiceEntry> AllVoices() {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    espeak_VOICE everything{};
+    everything.languages = "";
+    std::vector<VoiceEntry> voices;
+    for (const espeak_VOICE** v = espeak_ListVoices(&everything); v && *v; ++v) {
+        const char* id = (*v)->identifier;
+        const char* language = (*v)->languages ? (*v)->languages + 1 : ""; // after the priority byte
+        if (!id) continue;
+        const char* slash = std::strrchr(id, '/');
+        voices.push_back({Lower(slash ? slash + 1 : id), std::strncmp(language, "en", 2) == 0,
+                          std::strncmp(id, "mb/", 3) == 0, std::strcmp(language, "variant") == 0});
+    }
+    return voices;
+}
+
+const VoiceEntry* FindVoice(const std::vector<VoiceEntry>& voices, std::string_view name, bool variant) {
+    const std::string lower = Lower(name);
+    for (const VoiceEntry& v : voices)
+        if (v.variant == variant && v.name == lower) return &v;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> InstalledVoices(bool englishOnly) {
+    std::vector<std::string> names;
+    for (const VoiceEntry& v : AllVoices())
+        if (!v.mbrola && !v.variant && (v.english || !englishOnly)) names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string KnownVoiceName(std::string_view name) {
+    const std::vector<VoiceEntry> voices = AllVoices();
+    const size_t plus = name.find('+');
+    const VoiceEntry* base = FindVoice(voices, name.substr(0, plus), false);
+    if (!base) return {};
+    if (plus == std::string_view::npos) return base->name;
+    const VoiceEntry* variant = FindVoice(voices, name.substr(plus + 1), true);
+    return variant ? base->name + "+" + variant->name : std::string();
+}
+
+std::string VoiceLoadProblem(std::string_view name) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    const bool loads = LoadsLocked(std::string(name));
+    espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (loads) return {};
+    return "espeak-ng could not load the voice " + std::string(name);
 }
 
 } // namespace pathwend

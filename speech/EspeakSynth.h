@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "speech/VoiceParams.h"
 
 namespace pathwend {
 
@@ -36,6 +39,23 @@ int EspeakSampleRate();
 // given, is told of every word as espeak-ng reaches it.
 void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink,
                          const WordSink* words = nullptr);
+// The same, voiced as voice says: its voice in place of the one the markup names (left out when
+// espeak-ng cannot load it), at its rate and volume. VoiceParams{} sounds as the call above.
+void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                         const WordSink* words = nullptr);
+
+// The voices espeak-ng has installed, by the names it takes them by ("en-us", "en-gb-scotland"),
+// in lower case and sorted: every language's, or only English ones. Voices that need the separate
+// MBROLA program and the variants are not among them. Throws std::runtime_error as
+// EspeakSampleRate does.
+std::vector<std::string> InstalledVoices(bool englishOnly);
+// The installed name of a voice that espeak-ng knows ("EN-US" -> "en-us", an MBROLA voice among
+// them, "NAME+VARIANT" when both parts are known); empty when it knows none of that name.
+std::string KnownVoiceName(std::string_view name);
+// Empty when espeak-ng loads the voice; else a message naming it ("espeak-ng could not load the
+// voice mb-en1"). The
+// result is remembered: a voice is tried once per process. Throws as EspeakSampleRate does.
+std::string VoiceLoadProblem(std::string_view name);
 
 // The phonemes espeak-ng says for a text of SAPI 5 XML, in its mnemonics (as "espeak-ng -x"
 // prints them, clauses separated by newlines). For checking pronunciations.

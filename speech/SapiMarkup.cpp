@@ -283,12 +283,22 @@ struct OpenElement {
 // know neither espeak-ng's voice names nor its phoneme input, and choose the voice themselves.
 enum class Reader { Espeak, SpeechService };
 
+// Whether name can stand in an SSML attribute as an espeak-ng voice name as it is.
+bool IsVoiceName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == '+';
+    });
+}
+
 class Translator {
   public:
     // sources, when given, receives for each byte of the result the index in the decoded input
     // of what produced it.
-    explicit Translator(Reader reader, std::vector<size_t>* sources = nullptr)
-        : reader_(reader), sources_(sources) {}
+    explicit Translator(Reader reader, std::string_view voiceOverride = {},
+                        std::vector<size_t>* sources = nullptr)
+        : reader_(reader), voiceOverride_(IsVoiceName(voiceOverride) ? voiceOverride : std::string_view{}),
+          sources_(sources) {}
 
     std::string Run(const std::vector<Token>& tokens, size_t inputLength) {
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -396,16 +406,17 @@ class Translator {
         if (tag.closing) return Close(kind);
         if (kind == Kind::Emph && tag.empty) return;
         // An empty <voice/>, <pitch/> ... holds for the rest of its enclosing element, as in SAPI.
-        Open({kind, StartTag(reader_, kind, tag),
+        Open({kind, StartTag(kind, tag),
               kind == Kind::Voice  ? "</voice>"
               : kind == Kind::Emph ? "</emphasis>"
                                    : "</prosody>"});
     }
 
-    static std::string StartTag(Reader reader, Kind kind, const Tag& tag) {
+    std::string StartTag(Kind kind, const Tag& tag) const {
         switch (kind) {
         case Kind::Voice: {
-            if (reader == Reader::SpeechService) return ""; // the listener's voice of the service
+            if (reader_ == Reader::SpeechService) return ""; // the listener's voice of the service
+            if (!voiceOverride_.empty()) return "<voice name=\"" + std::string(voiceOverride_) + "\">";
             std::u32string name = VoiceNameIn(tag.Find("required"));
             auto voice = EspeakVoiceForSapiName(ToUtf8(name));
             if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
@@ -416,7 +427,7 @@ class Translator {
         case Kind::Pitch: {
             // SAPI's -10..10 spread over espeak-ng's pitch scale 0..100 (50 by default); the
             // service's modules take the relative form only.
-            if (auto n = ParseNumber(tag.Find("absmiddle"), -10, 10); n && reader == Reader::Espeak)
+            if (auto n = ParseNumber(tag.Find("absmiddle"), -10, 10); n && reader_ == Reader::Espeak)
                 return "<prosody pitch=\"" + std::to_string(50 + 5 * *n) + "\">";
             auto n = ParseNumber(tag.Find("middle"), -10, 10);
             if (!n) n = ParseNumber(tag.Find("absmiddle"), -10, 10);
@@ -472,6 +483,7 @@ class Translator {
     }
 
     Reader reader_;
+    std::string_view voiceOverride_;
     std::string out_;
     std::vector<OpenElement> open_;
     std::vector<size_t>* sources_;
@@ -488,16 +500,18 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
     return std::nullopt;
 }
 
-std::string SapiXmlToSsml(std::u16string_view sapi, std::vector<uint32_t>* sources) {
+std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride,
+                          std::vector<uint32_t>* sources) {
     if (!sources) {
         const std::u32string input = DecodeUtf16(sapi);
-        return Translator(Reader::Espeak).Run(Tokenize(input), input.size());
+        return Translator(Reader::Espeak, voiceOverride).Run(Tokenize(input), input.size());
     }
     std::vector<uint32_t> units;
     const std::u32string input = DecodeUtf16(sapi, &units);
     units.push_back(static_cast<uint32_t>(sapi.size()));
     std::vector<size_t> byteSources;
-    std::string ssml = Translator(Reader::Espeak, &byteSources).Run(Tokenize(input), input.size());
+    std::string ssml =
+        Translator(Reader::Espeak, voiceOverride, &byteSources).Run(Tokenize(input), input.size());
     sources->clear();
     for (size_t i = 0; i < ssml.size(); ++i)
         if ((static_cast<unsigned char>(ssml[i]) & 0xC0) != 0x80) // the first byte of a character

@@ -17,7 +17,9 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 
 // Translates one text of SAPI 5 XML into UTF-8 SSML for espeak_Synth with
 // espeakSSML | espeakPHONEMES | espeakCHARS_UTF8. Element and attribute names and values are
-// compared without regard to case, as SAPI does.
+// compared without regard to case, as SAPI does. voiceOverride, when not empty, is the espeak-ng
+// voice every voice element names instead of the stand-in for its SAPI name (the listener's
+// choice); an override holding other characters than letters, digits and "-_.+" is ignored.
 //   <voice required="Name=..."> (or optional=)  -> <voice name="ESPEAK VOICE"> ... </voice>
 //   <silence msec="N"/>                         -> <break time="Nms"/> (N clamped to 0..10000)
 //   <emph> ... </emph>                          -> <emphasis level="strong"> ... </emphasis>
@@ -35,7 +37,8 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // sapi of the code unit that produced it: a character of text its own, a decoded entity the
 // entity's '&', markup the tag's '<', a homograph's phonemes the word's first character. So the
 // text positions espeak-ng reports in its events lead back to the SAPI text.
-std::string SapiXmlToSsml(std::u16string_view sapi, std::vector<uint32_t>* sources = nullptr);
+std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
+                          std::vector<uint32_t>* sources = nullptr);
 
 // The same text as SSML for the desktop's speech service (Speech Dispatcher's SSML data mode),
 // inside <speak>...</speak>: the voice elements leave the choice of voice to the service, the part

@@ -29,7 +29,7 @@ void TSpVoice::Disconnect() {
     engine_.reset();
 }
 
-int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
+int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags, const VoiceParams& voice) {
     // Like the component it stands in for, Speak connects first when it is not connected; an
     // engine source that gives no engine leaves it unconnected, and that is an error.
     if (!engine_)
@@ -57,14 +57,14 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags) {
     };
     listenForWords(*engine);
     try {
-        engine->Speak(sapiXml, whileWaiting);
+        engine->Speak(sapiXml, whileWaiting, voice);
     } catch (const SpeechServiceUnavailable& e) {
         std::shared_ptr<SpeechEngine> instead = OnEngineUnavailable ? OnEngineUnavailable(e.what()) : nullptr;
         if (!instead) throw;
         instead->Open();
         if (engine_ == engine) engine_ = instead;
         listenForWords(*instead);
-        instead->Speak(sapiXml, whileWaiting);
+        instead->Speak(sapiXml, whileWaiting, voice);
     }
     return ++streamNumber_;
 }

@@ -2,6 +2,7 @@
 
 #include <libspeechd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -57,6 +58,7 @@ void OnMessageEvent(size_t msgId, size_t, SPDNotificationType state) {
 
 struct Connection {
     SPDConnection* spd = nullptr;
+    VoiceParams applied; // what the service was told; the defaults are its own
     ~Connection() {
         if (spd) spd_close(spd);
     }
@@ -103,6 +105,7 @@ std::unique_ptr<Connection> Connect(const SpeechServiceChoice& choice) {
 struct Job {
     explicit Job(std::string text) : ssml(std::move(text)) {}
     std::string ssml;
+    VoiceParams voice;
     // guarded by State::m
     bool cancelled = false;
     bool taken = false; // the service has taken the message
@@ -134,8 +137,34 @@ void Finish(State& state, Job& job, std::string error = {}, bool unavailable = f
     state.finished.notify_all();
 }
 
+// The service's rate for words per minute: -100..100 spread over the range the listener may
+// choose from, 0 at espeak-ng's own speed, as the service's espeak-ng module maps them back.
+int ServiceRate(int wordsPerMinute) {
+    const int wpm = std::clamp(wordsPerMinute, MinRate, MaxRate);
+    return wpm >= DefaultRate ? (wpm - DefaultRate) * 100 / (MaxRate - DefaultRate)
+                              : (wpm - DefaultRate) * 100 / (DefaultRate - MinRate);
+}
+
+// Sets what changed of how the listener wants the text voiced. A voice of the service is named
+// "module/voice" (see ListSpeechServiceVoices); any other name (an espeak-ng voice of the
+// built-in engine) leaves the service's own choice.
+void ApplyVoice(Connection& connection, const VoiceParams& voice) {
+    SPDConnection* spd = connection.spd;
+    if (voice.rate != connection.applied.rate) spd_set_voice_rate(spd, ServiceRate(voice.rate));
+    if (voice.volume != connection.applied.volume)
+        spd_set_volume(spd, std::clamp(voice.volume, MinVolume, MaxVolume) * 2 - 100);
+    if (voice.voice != connection.applied.voice) {
+        if (const size_t slash = voice.voice.find('/'); slash != std::string::npos) {
+            spd_set_output_module(spd, voice.voice.substr(0, slash).c_str());
+            spd_set_synthesis_voice(spd, voice.voice.substr(slash + 1).c_str());
+        }
+    }
+    connection.applied = voice;
+}
+
 // Speaks one message and waits for its end, a cancel, or the engine stopping.
 void Play(State& state, Connection& connection, Job& job) {
+    ApplyVoice(connection, job.voice);
     const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
     if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
     {
@@ -226,8 +255,10 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         });
     }
 
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
         auto job = std::make_shared<Job>(SapiXmlToServiceSsml(sapiXml));
+        job->voice = voice;
         const auto sentenceLimit =
             SentenceLimitBase + SentenceLimitPerCharacter * static_cast<int>(sapiXml.size());
         Clock::time_point cancelledAt{};

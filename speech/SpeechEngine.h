@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "speech/VoiceParams.h"
+
 namespace pathwend {
 
 class SpeechEngine {
@@ -15,8 +17,10 @@ class SpeechEngine {
     virtual void Open() = 0;
     // Speaks one text of SAPI 5 XML (UTF-16) and returns when it has been heard to the end.
     // whileWaiting is called every few milliseconds on the calling thread meanwhile (the window
-    // repaints there). Throws std::runtime_error when the engine or the audio output fails.
-    virtual void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) = 0;
+    // repaints there). voice says how it is voiced (VoiceParams{}: as the markup says at espeak-ng's
+    // own speed). Throws std::runtime_error when the engine or the audio output fails.
+    virtual void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+                       const VoiceParams& voice = {}) = 0;
     // Cuts the text being spoken short; Speak then returns soon, whatever the sound output does.
     // Safe to call from whileWaiting and from any thread.
     virtual void Cancel() = 0;

@@ -49,11 +49,12 @@ class TSpVoice {
     // Called once the component has been loaded: connects when AutoConnect is set.
     void Loaded();
 
-    // Speaks text (SAPI 5 XML when flags holds SVSFIsXML) and returns when it has been heard.
+    // Speaks text (SAPI 5 XML when flags holds SVSFIsXML), voiced as voice says, and returns when
+    // it has been heard.
     // Connects first when not connected; still not connected (the engine source gave no engine):
     // throws "DefaultInterface is NULL. Component is not connected to Server. You must call
     // 'Connect' or 'ConnectTo' before this operation". Returns a stream number.
-    int32_t Speak(const std::u16string& text, int32_t flags);
+    int32_t Speak(const std::u16string& text, int32_t flags, const VoiceParams& voice = {});
     // Cuts the sentence being spoken short (closing the window during a pass).
     void Cancel();
     // Whether the sentence being spoken waits on a sound output that has stopped moving.

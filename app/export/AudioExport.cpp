@@ -21,6 +21,7 @@
 #include "app/export/Captions.h"
 #include "app/export/ChapterWorker.h"
 #include "app/export/ExportProgress.h"
+#include "speech/VoiceSettings.h"
 
 namespace pathwend {
 
@@ -140,6 +141,68 @@ void Publish(const ChapterFile& file, bool force) {
     Publish(file.part, file.path, force);
 }
 
+// Checks a voice name in a process of its own: this one must not start espeak-ng before it forks
+// the workers. espeak-ng's own complaints (a missing MBROLA program) stay out of the progress.
+VoiceCheck CheckVoiceInChild(const std::string& name) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+        VoiceCheck check;
+        try {
+            check = CheckEspeakVoice(name);
+        } catch (const std::exception& error) {
+            check.problem = error.what();
+        }
+        const std::string report = check.name + '\n' + check.problem;
+        for (std::string_view rest = report; !rest.empty();) {
+            const ssize_t written = ::write(fds[1], rest.data(), rest.size());
+            if (written <= 0 && errno != EINTR) break;
+            if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (;;) {
+        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        report.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const size_t newline = report.find('\n');
+    if (newline == std::string::npos) return {{}, "espeak-ng could not be asked about it"};
+    return {report.substr(0, newline), report.substr(newline + 1)};
+}
+
+// The voices of the options as espeak-ng names them; a voice it cannot use is reported once on
+// progress and left out: the book's own voice narrates, the narrator's speaks the dialogue.
+ExportOptions CheckedVoices(ExportOptions options, std::ostream& progress) {
+    for (std::string* voice : {&options.voice, &options.dialogueVoice}) {
+        if (voice->empty()) continue;
+        const VoiceCheck check = CheckVoiceInChild(*voice);
+        if (check.name.empty())
+            progress << "The voice " << *voice << ": " << check.problem << "; "
+                     << (voice == &options.voice ? "the book's own voice" : "the narrator's voice")
+                     << " speaks instead\n";
+        *voice = check.name;
+    }
+    return options;
+}
+
 std::string WorkerEnd(const ChapterWorker& worker, int status) {
     const std::string error = worker.Error();
     if (!error.empty()) return error;
@@ -191,6 +254,8 @@ class ExportRun {
         job.partPath = file.part.string();
         job.captionsPartPath = file.captionsPart.string();
         job.displayName = file.path.string();
+        job.narration = options_.VoiceFor(false);
+        job.dialogue = options_.VoiceFor(true);
         std::vector<int> parentFds{signals_.Fd()};
         for (const Running& running : running_)
             parentFds.push_back(running.worker->ReportFd());
@@ -252,7 +317,8 @@ class ExportRun {
 
 } // namespace
 
-void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
+void ExportAudio(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+    const ExportOptions options = CheckedVoices(given, progressOut);
     const AudioFormat* format = AudioFormatByName(options.format);
     if (!format) throw std::runtime_error("Unknown audio format " + options.format);
     const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);

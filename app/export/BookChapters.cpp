@@ -13,7 +13,7 @@ size_t SpokenLength(std::string_view sapiXml) {
     return StripTags(sapiXml).size();
 }
 
-void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
+void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter, bool dialogue,
                    std::string_view bookText) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
@@ -26,29 +26,17 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     current.spokenLength += SpokenLength(sapiXml);
     current.texts.push_back(std::move(sapiXml));
     current.books.emplace_back(bookText);
+    current.dialogue.push_back(dialogue);
 }
 
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
     ForEachSpokenText(bookFile, 0,
-                      [&](const std::string& sapiXml, int32_t chapter, std::string_view bookText) {
-                          AddSpokenText(chapters, sapiXml, chapter, bookText);
+                      [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
+                          AddSpokenText(chapters, sapiXml, chapter, context.dialogue,
+                                        context.origin ? context.origin->BookText() : std::string_view());
                       });
     return chapters;
-}
-
-std::string ChapterTitle(int32_t chapter) {
-    if (chapter == 0) return "Preface";
-    const auto row = std::find_if(SentenceRuleTable.begin(), SentenceRuleTable.end(),
-                                  [&](const PronunciationRule& rule) { return rule.Chapter == chapter; });
-    if (row == SentenceRuleTable.end()) return "Chapter " + std::to_string(chapter);
-    std::string title;
-    bool wordStart = true;
-    for (char c : TrimText(row->Pairs[0].Replacement)) {
-        title += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        wordStart = c == ' ';
-    }
-    return Cp1252ToUtf8(title);
 }
 
 std::string ChapterFileName(const BookChapter& chapter, int trackDigits, std::string_view extension) {

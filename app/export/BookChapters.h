@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reading/ChapterTitle.h"
+
 namespace pathwend {
 
 struct BookChapter {
@@ -14,26 +16,23 @@ struct BookChapter {
     std::string title;              // "Preface", "Chapter One": UTF-8, for tags and file names
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
+    std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
 };
 
 // The characters of a text that the voice speaks (its tags removed): how much work it is.
 size_t SpokenLength(std::string_view sapiXml);
 
-// Adds the next text of a pass that holds chapter once the text's rules ran. A text whose
-// chapter number differs from the last text's starts a new chapter; texts before any chapter
-// number was recorded make track 0.
+// Adds the next text of a pass that holds chapter once the text's rules ran (quoted speech when
+// dialogue; bookText the book's own text of it). A text whose chapter number differs from the
+// last text's starts a new chapter; texts before any chapter number was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
-                   std::string_view bookText = {});
+                   bool dialogue = false, std::string_view bookText = {});
 
 // Runs one read pass over bookFile from the start, as --transcript does, and returns its
 // texts cut into chapters; empty when the pass speaks nothing. Throws std::runtime_error
 // with the window's message when the book cannot be loaded.
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile);
-
-// "Preface" for chapter 0; else the words the chapter-heading row speaks for the number, each
-// word capitalised ("Chapter Seventy Nine"); "Chapter N" for a number no row records.
-std::string ChapterTitle(int32_t chapter);
 
 // "01 Chapter One.ogg": the track with at least trackDigits digits, the title with any '/'
 // made '-', and the extension.

@@ -37,14 +37,18 @@ void WriteAll(int fd, std::string_view bytes) {
     int status = 0;
     try {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
+        const BookChapter& chapter = *job.chapter;
         CaptionRecorder captions;
-        for (size_t i = 0; i < job.chapter->texts.size(); ++i) {
-            captions.Begin(i < job.chapter->books.size() ? job.chapter->books[i] : std::string_view());
-            SynthesizeToSamples(Cp1252ToUtf16(job.chapter->texts[i]), [&](std::span<const int16_t> samples) {
-                file.Write(samples);
-                captions.Add(samples);
-                return true;
-            });
+        for (size_t i = 0; i < chapter.texts.size(); ++i) {
+            const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
+            const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
+            captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
+            SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
+                                [&](std::span<const int16_t> samples) {
+                                    file.Write(samples);
+                                    captions.Add(samples);
+                                    return true;
+                                });
             captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }

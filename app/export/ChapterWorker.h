@@ -8,6 +8,7 @@
 
 #include "app/export/AudioFile.h"
 #include "app/export/BookChapters.h"
+#include "speech/VoiceParams.h"
 
 namespace pathwend {
 
@@ -18,6 +19,8 @@ struct ChapterJob {
     std::string partPath; // the file the worker writes; the caller renames it when the worker succeeded
     std::string captionsPartPath; // where the worker writes the chapter's captions; empty: none
     std::string displayName;      // the chapter's file name, for messages
+    VoiceParams narration;        // how narration is voiced
+    VoiceParams dialogue;         // how quoted speech is voiced
 };
 
 class ChapterWorker {

@@ -9,6 +9,7 @@
 #include "app/export/ExportOptions.h"
 #include "app/export/Transcript.h"
 #include "platform/DataPaths.h"
+#include "speech/EspeakSynth.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (options.mode != ExportOptions::Mode::Help && options.bookFile.empty())
+        const bool readsTheBook =
+            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio;
+        if (readsTheBook && options.bookFile.empty())
             options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
         switch (options.mode) {
         case ExportOptions::Mode::Help:
@@ -47,6 +50,11 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Audio:
             pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::ListVoices:
+            for (const std::string& voice : pathwend::InstalledVoices(false))
+                std::cout << voice << '\n';
+            if (!std::cout.flush()) throw std::runtime_error("Cannot write the voices");
             break;
         case ExportOptions::Mode::None:
             break;

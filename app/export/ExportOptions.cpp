@@ -27,7 +27,7 @@ struct OptionSpec {
 
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript, --audio and --help may be given");
+        throw UsageError("only one of --transcript, --audio, --list-voices and --help may be given");
     options.mode = mode;
 }
 
@@ -46,7 +46,7 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 9> Options{{
+const std::array<OptionSpec, 14> Options{{
     {"--transcript", "", Mode::None, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
     {"--from", "N", Mode::Transcript, "start reading at position N of the view's text (default 0)",
@@ -55,8 +55,9 @@ const std::array<OptionSpec, 9> Options{{
      }},
     {"--chapters", "", Mode::Transcript, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
-    {"--audio", "DIR", Mode::None, "speak the book into DIR, one audio file per chapter, with the built-in\n"
-                           "                    espeak-ng voice (the desktop's speech service gives no audio back)",
+    {"--audio", "DIR", Mode::None,
+     "speak the book into DIR, one audio file per chapter, with the built-in\n"
+     "                    espeak-ng voice (the desktop's speech service gives no audio back)",
      [](ExportOptions& o, const std::string& value) {
          SetMode(o, Mode::Audio);
          if (value.empty()) throw UsageError("--audio needs a folder");
@@ -76,6 +77,26 @@ const std::array<OptionSpec, 9> Options{{
      [](ExportOptions& o, const std::string&) { o.force = true; }},
     {"--captions", "", Mode::Audio, "also write captions (WebVTT) beside each audio file",
      [](ExportOptions& o, const std::string&) { o.captions = true; }},
+    {"--voice", "NAME", Mode::Audio, "the espeak-ng voice of the narration (default: the book's own)",
+     [](ExportOptions& o, const std::string& value) {
+         if (value.empty()) throw UsageError("--voice needs a voice name");
+         o.voice = value;
+     }},
+    {"--dialogue-voice", "NAME", Mode::Audio, "the voice of quoted speech (default: the narrator's)",
+     [](ExportOptions& o, const std::string& value) {
+         if (value.empty()) throw UsageError("--dialogue-voice needs a voice name");
+         o.dialogueVoice = value;
+     }},
+    {"--rate", "WPM", Mode::Audio, "words per minute (default 175)",
+     [](ExportOptions& o, const std::string& value) {
+         o.rate = ParseNumber(value, MinRate, MaxRate, "--rate needs words per minute");
+     }},
+    {"--volume", "N", Mode::Audio, "volume in percent (default 100)",
+     [](ExportOptions& o, const std::string& value) {
+         o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
+     }},
+    {"--list-voices", "", Mode::None, "print the installed espeak-ng voices, one a line",
+     [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
     {"--help", "", Mode::None, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
 }};
@@ -127,7 +148,8 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
             throw UsageError(std::string(entry->name) + " goes only with " +
                              (entry->onlyFor == Mode::Audio ? "--audio" : "--transcript"));
     if (file) {
-        if (options.mode == Mode::Help) throw UsageError("unexpected argument '" + *file + "'");
+        if (options.mode == Mode::Help || options.mode == Mode::ListVoices)
+            throw UsageError("unexpected argument '" + *file + "'");
         options.bookFile = *file;
     }
     return options;
@@ -135,7 +157,9 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
 
 std::string UsageLine() {
     return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
-           "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions] [FILE]\n"
+           "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [FILE]\n"
+           "       pathwend-export --list-voices\n"
            "       pathwend-export --help";
 }
 

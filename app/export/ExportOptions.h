@@ -6,11 +6,12 @@
 #include <string>
 
 #include "resources/PathwendConst.h"
+#include "speech/VoiceParams.h"
 
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Transcript, Audio };
+    enum class Mode { None, Help, Transcript, Audio, ListVoices };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
@@ -22,6 +23,15 @@ struct ExportOptions {
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
     bool force = false;         // --force: replace chapter files that already exist
     bool captions = false;      // --captions: a WebVTT file beside each audio file
+    std::string voice;          // --voice: the narrator's espeak-ng voice; empty: the markup's own
+    std::string dialogueVoice;  // --dialogue-voice: the voice of quoted speech; empty: the narrator's
+    int rate = DefaultRate;     // --rate: words per minute
+    int volume = DefaultVolume; // --volume: percent
+
+    // How a text of the book is voiced: quoted speech in the dialogue voice when one is given.
+    VoiceParams VoiceFor(bool dialogue) const {
+        return {dialogue && !dialogueVoice.empty() ? dialogueVoice : voice, rate, volume};
+    }
 };
 
 // Bad usage: what is wrong, for one line on stderr before the usage line.

@@ -20,7 +20,7 @@ class CollectingHost : public ReadLoopHost {
     void ProcessMessages(bool /*atEndOfText*/) override {}
     bool KeepPollingAtEndOfText() override { return false; }
     void Speak(const std::string& sapiXml, const SentenceContext& context) override {
-        sink_(sapiXml, state_.FLastChapter, context.origin ? context.origin->BookText() : std::string_view());
+        sink_(sapiXml, state_.FLastChapter, context);
     }
 
   private:
@@ -40,7 +40,7 @@ void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTe
 
 void WriteTranscript(const ExportOptions& options, std::ostream& out) {
     ForEachSpokenText(options.bookFile, options.from,
-                      [&](const std::string& sapiXml, int32_t chapter, std::string_view) {
+                      [&](const std::string& sapiXml, int32_t chapter, const SentenceContext&) {
                           if (options.chapters) out << chapter << '\t';
                           out << Cp1252ToUtf8(sapiXml) << '\n';
                           if (!out) throw std::runtime_error("Cannot write the transcript");

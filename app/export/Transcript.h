@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "app/export/ExportOptions.h"
+#include "reading/ReadLoop.h"
 
 namespace pathwend {
 
-// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252), the
-// chapter number the pass holds once that text's rules ran, and the book's own text of the
-// sentence (Windows-1252, as the view holds it).
+// Receives one text as the pass hands it to the voice (SAPI 5 XML, Windows-1252), the chapter
+// number the pass holds once that text's rules ran, and what the pass knows of the sentence.
 using SpokenTextSink =
-    std::function<void(const std::string& sapiXml, int32_t chapter, std::string_view bookText)>;
+    std::function<void(const std::string& sapiXml, int32_t chapter, const SentenceContext& context)>;
 
 // Loads bookFile as the window loads the book, runs one read pass from position from that stops
 // at the end of the text instead of waiting, and hands every text the pass speaks to sink, in

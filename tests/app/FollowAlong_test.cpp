@@ -42,8 +42,9 @@ class WordEngine : public test::RecordingEngine {
     std::function<void(size_t sentence, size_t word)> afterWord;
 
     void SetWordListener(HeardWordListener listener) override { listener_ = std::move(listener); }
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
-        RecordingEngine::Speak(sapiXml, whileWaiting);
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
+        RecordingEngine::Speak(sapiXml, whileWaiting, voice);
         const auto ranges = words(sapiXml);
         for (size_t i = 0; i < ranges.size(); ++i) {
             if (listener_) listener_(ranges[i].first, ranges[i].second);

@@ -32,6 +32,7 @@ inline void EnsureApplication() {
 class RecordingEngine : public SpeechEngine {
   public:
     std::vector<std::string> spoken; // UTF-8
+    std::vector<VoiceParams> voices; // how each text was to be voiced
     int cancels = 0;
     int depth = 0, maxDepth = 0; // Speak calls running inside one another
     std::function<void(size_t n)> whileSpeaking;
@@ -43,8 +44,10 @@ class RecordingEngine : public SpeechEngine {
     void Close() override {}
     void Cancel() override { ++cancels; }
     bool OutputStalled() const override { return stalled; }
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
         spoken.push_back(QString::fromStdU16String(sapiXml).toStdString());
+        voices.push_back(voice);
         const size_t n = spoken.size();
         if (n == failOn) throw std::runtime_error("The audio output failed");
         maxDepth = std::max(maxDepth, ++depth);

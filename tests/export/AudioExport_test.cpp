@@ -296,6 +296,12 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         {{"--audio", Dir("out"), "--format", "aiff", book}, 2, "unknown format 'aiff'"},
         {{"--audio", Dir("out"), "--jobs", "0", book}, 2, "--jobs needs a number"},
         {{"--audio", Dir("out"), "--from", "3", book}, 2, "--from goes only with --transcript"},
+        {{"--audio", Dir("out"), "--rate", "79", book}, 2, "--rate needs words per minute from 80 to 450"},
+        {{"--audio", Dir("out"), "--rate", "451", book}, 2, "--rate needs words per minute from 80 to 450"},
+        {{"--audio", Dir("out"), "--volume", "101", book}, 2, "--volume needs a percentage from 0 to 100"},
+        {{"--audio", Dir("out"), "--voice=", book}, 2, "--voice needs a voice name"},
+        {{"--transcript", "--voice", "en-us", book}, 2, "--voice goes only with --audio"},
+        {{"--list-voices", book}, 2, "unexpected argument"},
         {{"--audio", Dir("out"), Dir("no-such-book.rtf")}, 1, "Cannot open file " + Dir("no-such-book.rtf")},
         {{"--audio", Dir("plain-file"), book}, 1, Dir("plain-file") + " is not a folder"},
         {{"--audio", Dir("plain-file") + "/out", book}, 1, "Cannot create the folder " + Dir("plain-file")},
@@ -316,8 +322,78 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     }
     const std::string help = Run({"--help"}).out;
     for (const char* option :
-         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions"})
+         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions",
+          "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// The chapters' files, by name, in their bytes.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FilesIn(dir))
+        files[name] = Slurp(dir / name);
+    return files;
+}
+
+TEST_F(AudioExport, VoiceOptionsVoiceNarrationAndDialogueAndTheDefaultsChangeNothing) {
+    const auto exportWith = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> args{"--audio", Dir(name), "--format", "wav", "--jobs", "2"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(Book.string());
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.ExitCode(), 0) << run.err;
+        return std::make_pair(Contents(Dir(name)), run.err);
+    };
+    const auto [plain, plainErr] = exportWith("plain", {});
+    ASSERT_EQ(plain.size(), BookFiles.size());
+    // The narrator's default voice, speed and volume, given by name: the same bytes.
+    EXPECT_EQ(exportWith("defaults", {"--voice", "EN-US", "--rate", "175", "--volume", "100"}).first, plain);
+
+    // Another dialogue voice changes the chapters with quoted speech (One and Three) only.
+    const auto dialogue = exportWith("dialogue", {"--dialogue-voice", "en-gb-scotland"}).first;
+    for (const std::string& name : BookFiles) {
+        const bool quoted = name == "01 Chapter One.wav" || name == "03 Chapter Three.wav";
+        EXPECT_EQ(dialogue.at(name) != plain.at(name), quoted) << name;
+    }
+    // Another narrator changes every chapter; the same voice for dialogue then changes nothing more.
+    const auto narrator = exportWith("narrator", {"--voice", "en-gb-scotland"}).first;
+    for (const std::string& name : BookFiles)
+        EXPECT_NE(narrator.at(name), plain.at(name)) << name;
+    EXPECT_EQ(exportWith("both", {"--voice", "en-gb-scotland", "--dialogue-voice", "en-gb-scotland"}).first,
+              narrator);
+
+    // A voice that espeak-ng knows but cannot load, and one it does not know: one message each,
+    // and the book's own voice.
+    const auto [unloadable, message] =
+        exportWith("mbrola", {"--voice", "mb-en1", "--dialogue-voice", "nobody"});
+    EXPECT_EQ(unloadable, plain);
+    EXPECT_TRUE(message.starts_with(
+        "The voice mb-en1: espeak-ng could not load the voice mb-en1; the book's own voice speaks instead\n"
+        "The voice nobody: espeak-ng has no voice of that name; the narrator's voice speaks instead\n"))
+        << message;
+    EXPECT_EQ(message.find("MBROLA"), std::string::npos) << message;
+}
+
+TEST_F(AudioExport, ARateOf350SpeaksAChapterInAtMost60PercentOfTheTime) {
+    for (const char* rate : {"175", "350"})
+        ASSERT_EQ(Run({"--audio", Dir(rate), "--format", "wav", "--rate", rate, Book.string()}).ExitCode(),
+                  0);
+    const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter One.wav").Seconds();
+    const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter One.wav").Seconds();
+    EXPECT_GT(normal, 3.0);
+    EXPECT_LE(fast, 0.6 * normal) << fast << " s against " << normal << " s";
+}
+
+TEST_F(AudioExport, ListsTheInstalledVoicesOneALine) {
+    const ToolRun run = Run({"--list-voices"});
+    ASSERT_EQ(run.ExitCode(), 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> voices;
+    for (std::string line; std::getline(lines, line);)
+        voices.push_back(line);
+    for (const char* voice : {"en-us", "en-gb-scotland", "de"})
+        EXPECT_NE(std::find(voices.begin(), voices.end(), voice), voices.end()) << voice;
+    EXPECT_EQ(std::find(voices.begin(), voices.end(), "mb-en1"), voices.end());
 }
 
 } // namespace

@@ -16,9 +16,12 @@ namespace {
 
 bool Fires(const PronunciationRule& rule, const std::string& text) {
     switch (rule.Mode) {
-    case TriggerMode::Single: return Contains(rule.Trigger, text);
-    case TriggerMode::Either: return Contains(rule.Trigger, text) || Contains(rule.OtherTrigger, text);
-    case TriggerMode::Excluding: return Contains(rule.Trigger, text) && !Contains(rule.OtherTrigger, text);
+    case TriggerMode::Single:
+        return Contains(rule.Trigger, text);
+    case TriggerMode::Either:
+        return Contains(rule.Trigger, text) || Contains(rule.OtherTrigger, text);
+    case TriggerMode::Excluding:
+        return Contains(rule.Trigger, text) && !Contains(rule.OtherTrigger, text);
     }
     return false;
 }
@@ -65,11 +68,11 @@ std::map<std::string, Effect> EffectsOnShippedBook() {
 
 TEST(BookRows, EachActsOnTheShippedBook) {
     const std::set<std::string> bookRows = {
-        "A11",  "A22",  "A29",  "A31",  "B2",   "B89",  "B95",  "B98",  "B101", "B115", "B119", "B123",
-        "B136", "B156", "B170", "B231", "B237", "B254", "B257", "B263", "B264", "B266", "B291", "B292",
-        "B293", "B294", "B295", "B302", "B305", "B309", "B310", "B311", "B312", "B313", "B315", "B319",
-        "B320", "B328", "B338", "B357", "B370", "B373", "B374", "B384", "B387", "B394", "B399", "B402",
-        "B406", "B409", "B411", "B415", "B432"};
+        "A11",  "A22",  "A29",  "A31",  "B2",   "B89",  "B95",  "B98",  "B101", "B115", "B119",
+        "B123", "B136", "B156", "B170", "B231", "B237", "B254", "B257", "B263", "B264", "B266",
+        "B291", "B292", "B293", "B294", "B295", "B302", "B305", "B309", "B310", "B311", "B312",
+        "B313", "B315", "B319", "B320", "B328", "B338", "B357", "B370", "B373", "B374", "B384",
+        "B387", "B394", "B399", "B402", "B406", "B409", "B411", "B415", "B432"};
     const auto effects = EffectsOnShippedBook();
     for (const std::string& label : bookRows) {
         const Effect e = effects.count(label) ? effects.at(label) : Effect{};

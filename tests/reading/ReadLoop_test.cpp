@@ -19,11 +19,13 @@ using test::Book;
 struct RecordingHost : ReadLoopHost {
     ReadingState& state;
     std::vector<std::string> spoken;
-    std::vector<bool> pumps; // atEndOfText of every pumping point, in order
+    std::vector<bool> dialogue; // what the pass told the voice of each sentence
+    std::vector<bool> pumps;    // atEndOfText of every pumping point, in order
     std::vector<std::string> paragraphs;
     bool keepPolling = false;
     int stopClickWhileSpeaking = 0; // a Stop click arrives during this Speak (1-based), 0 never
     int throwWhileSpeaking = 0;     // this Speak (1-based) throws, 0 never
+    std::function<bool()> leaveParagraph;
     bool stopClickPending = false;
     std::function<void(size_t pump, bool atEndOfText)> onPump; // other events, by pump index
 
@@ -36,13 +38,15 @@ struct RecordingHost : ReadLoopHost {
         if (onPump) onPump(pumps.size() - 1, atEndOfText);
     }
     bool KeepPollingAtEndOfText() override { return keepPolling; }
-    void Speak(const std::string& sapiXml, const SentenceContext& /*context*/) override {
+    void Speak(const std::string& sapiXml, const SentenceContext& context) override {
         spoken.push_back(sapiXml);
+        dialogue.push_back(context.dialogue);
         const int count = static_cast<int>(spoken.size());
         if (count == stopClickWhileSpeaking) stopClickPending = true;
         if (count == throwWhileSpeaking) throw std::runtime_error("The voice failed");
     }
     void ParagraphStarted(const std::string& paragraph) override { paragraphs.push_back(paragraph); }
+    bool LeaveParagraph() override { return leaveParagraph && leaveParagraph(); }
 };
 
 // What the pass hands to the voice for a narrated sentence, after the sentence rules.
@@ -205,16 +209,35 @@ TEST_F(ReadPass, TracksQuotedSpeechSentenceBySentence) {
     host.onPump = [&](size_t, bool) { state.FLastVoice = 1; }; // Go To Bookmark, again and again
     for (const auto& c : cases) {
         std::vector<std::string> expected;
+        std::vector<bool> expectedDialogue;
         for (const auto& [sentence, dialogue] : c.sentences) {
             const std::string text = Pitched(sentence);
             int32_t chapter = 0;
             expected.push_back(
                 ApplySentenceRules(dialogue ? WrapDialogue(text, 1) : WrapNarration(text), chapter));
+            expectedDialogue.push_back(dialogue);
         }
         host.spoken.clear();
+        host.dialogue.clear();
         Read(Pitched(c.text) + "\r\n");
         EXPECT_EQ(host.spoken, expected) << c.text;
+        // The voice is told beside the markup which sentences are quoted speech.
+        EXPECT_EQ(host.dialogue, expectedDialogue) << c.text;
     }
+}
+
+TEST_F(ReadPass, LeavingAParagraphReadsOnFromTheSelection) {
+    const std::string text = "One. Two. Three.\r\nFour.\r\nFive. Six.\r\n";
+    // Before the second sentence the host moves the caret to "Five." and asks to leave.
+    bool moved = false;
+    host.leaveParagraph = [&] {
+        if (host.spoken.size() != 1 || moved) return false;
+        moved = true;
+        view.SetSelStart(static_cast<int32_t>(text.find("Five.")));
+        return true;
+    };
+    Read(text);
+    EXPECT_EQ(host.spoken, NarratedAll({"One.", "Five.", "Six."}));
 }
 
 TEST_F(ReadPass, AnErrorFromTheVoiceLeavesTheStopFlagAndTheSelection) {

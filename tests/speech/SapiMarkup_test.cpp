@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "speech/SapiMarkup.h"
+#include "speech/VoiceParams.h"
 
 namespace pathwend {
 namespace {
@@ -93,6 +94,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToServiceSsmlTest, testing::ValuesIn(Serv
 
 TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
     EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
+}
+
+TEST(SapiXmlToSsml, ListenersVoiceStandsInForEveryVoiceElement) {
+    const std::u16string sentence =
+        u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE> <voice required=\"Name=X\">x";
+    const struct {
+        const char* override;
+        const char* ssml;
+    } cases[] = {
+        {"", "<voice name=\"en-us\">Hi</voice> <voice name=\"en\">x</voice>"},
+        {"en-gb-scotland",
+         "<voice name=\"en-gb-scotland\">Hi</voice> <voice name=\"en-gb-scotland\">x</voice>"},
+        {"en-us+m3", "<voice name=\"en-us+m3\">Hi</voice> <voice name=\"en-us+m3\">x</voice>"},
+        // Not a voice name: ignored, so it cannot break out of the attribute.
+        {"en\"><audio src=\"x", "<voice name=\"en-us\">Hi</voice> <voice name=\"en\">x</voice>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SapiXmlToSsml(sentence, c.override), c.ssml) << c.override;
+    // The narrator's default voice is the one the book's markup names: choosing it changes nothing.
+    EXPECT_EQ(SapiXmlToSsml(sentence.substr(0, 47), DefaultNarratorVoice),
+              SapiXmlToSsml(sentence.substr(0, 47)));
 }
 
 TEST(EspeakVoiceForSapiName, KnowsSamAndNoStranger) {

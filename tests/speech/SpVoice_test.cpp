@@ -14,7 +14,8 @@ struct RecordingEngine : SpeechEngine {
     int opens = 0, cancels = 0;
     std::vector<std::u16string> spoken;
     void Open() override { ++opens; }
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting) override {
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams&) override {
         whileWaiting();
         spoken.push_back(sapiXml);
     }
@@ -96,7 +97,7 @@ TEST(TSpVoice, DisconnectAndDestructionReleaseTheEngine) {
 }
 
 struct UnavailableService : RecordingEngine {
-    void Speak(const std::u16string&, const std::function<void()>&) override {
+    void Speak(const std::u16string&, const std::function<void()>&, const VoiceParams&) override {
         throw SpeechServiceUnavailable("The speech service is not available: no socket");
     }
 };

@@ -42,7 +42,7 @@ TEST(SapiXmlToSsml, EachCharacterLeadsBackToTheSapiTextThatMadeIt) {
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> sources;
-        const std::string ssml = SapiXmlToSsml(c.sapi, &sources);
+        const std::string ssml = SapiXmlToSsml(c.sapi, {}, &sources);
         EXPECT_EQ(ssml, SapiXmlToSsml(c.sapi)) << c.ssmlAt;
         const size_t byte = ssml.find(c.ssmlAt);
         ASSERT_NE(byte, std::string::npos) << ssml;

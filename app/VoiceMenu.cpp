@@ -1,0 +1,143 @@
+#include "app/VoiceMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QTextEdit>
+#include <algorithm>
+#include <exception>
+
+#include "platform/ProfileFile.h"
+#include "platform/widgets/ErrorBox.h"
+#include "speech/EspeakSynth.h"
+
+namespace pathwend {
+
+VoiceCatalog EspeakVoiceCatalog() {
+    return {[] { return InstalledVoices(true); }, CheckEspeakVoice};
+}
+
+VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog)
+    : QObject(&window), window_(window), settingsPath_(std::move(settingsPath)),
+      catalog_(std::move(catalog)) {
+    std::string message;
+    try {
+        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message);
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    if (!message.empty()) ShowProblem(message);
+
+    const auto action = [&](const char* text, QKeySequence keys, void (VoiceMenu::*handler)()) {
+        auto* a = new QAction(QString::fromUtf8(text), &window);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        window.addAction(a);
+        return a;
+    };
+    faster_ = action("Faster", QKeySequence(Qt::CTRL | Qt::Key_Up), &VoiceMenu::Faster);
+    slower_ = action("Slower", QKeySequence(Qt::CTRL | Qt::Key_Down), &VoiceMenu::Slower);
+    normal_ = action("Normal speed", QKeySequence(Qt::CTRL | Qt::Key_0), &VoiceMenu::NormalSpeed);
+
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& pos) {
+        QMenu* menu = view.createStandardContextMenu();
+        menu->setObjectName("voiceContextMenu");
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        AddTo(*menu);
+        // Not exec(): a pass goes on reading while the menu is open.
+        menu->popup(view.viewport()->mapToGlobal(pos));
+    });
+}
+
+void VoiceMenu::AddTo(QMenu& menu) {
+    const auto voiceList = [&](const char* title, const char* name, const std::string& current,
+                               bool sameAsNarrator, void (VoiceMenu::*choose)(const std::string&)) {
+        QMenu* sub = menu.addMenu(QString::fromUtf8(title));
+        sub->setObjectName(name);
+        auto* group = new QActionGroup(sub);
+        const auto item = [&](const QString& text, const std::string& voice, bool checked) {
+            QAction* a = sub->addAction(text);
+            a->setCheckable(true);
+            a->setChecked(checked);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, choose, voice] { (this->*choose)(voice); });
+        };
+        if (sameAsNarrator) {
+            item(QStringLiteral("Same as narrator"), {}, current.empty());
+            sub->addSeparator();
+        }
+        std::vector<std::string> voices = EnglishVoices();
+        if (!current.empty() && std::find(voices.begin(), voices.end(), current) == voices.end())
+            voices.push_back(current); // chosen in the settings file: an MBROLA voice, say
+        for (const std::string& voice : voices)
+            item(QString::fromStdString(voice), voice, voice == current);
+    };
+    voiceList("Voice", "voiceMenu", settings_.narrator, false, &VoiceMenu::ChooseNarrator);
+    voiceList("Dialogue voice", "dialogueVoiceMenu", settings_.dialogue, true, &VoiceMenu::ChooseDialogue);
+    menu.addAction(faster_);
+    menu.addAction(slower_);
+    menu.addAction(normal_);
+}
+
+const std::vector<std::string>& VoiceMenu::EnglishVoices() {
+    if (!voicesListed_) {
+        voicesListed_ = true;
+        try {
+            if (catalog_.englishVoices) englishVoices_ = catalog_.englishVoices();
+        } catch (const std::exception& error) {
+            ShowProblem(error.what());
+        }
+    }
+    return englishVoices_;
+}
+
+void VoiceMenu::Faster() {
+    SetRate(std::min(settings_.rate + RateStep, MaxRate));
+}
+
+void VoiceMenu::Slower() {
+    SetRate(std::max(settings_.rate - RateStep, MinRate));
+}
+
+void VoiceMenu::NormalSpeed() {
+    SetRate(DefaultRate);
+}
+
+void VoiceMenu::SetRate(int rate) {
+    if (rate != settings_.rate && Save(RateKey, std::to_string(rate))) settings_.rate = rate;
+}
+
+void VoiceMenu::ChooseNarrator(const std::string& name) {
+    VoiceCheck found = catalog_.check(name);
+    if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
+    if (Save(NarratorKey, found.name)) settings_.narrator = found.name;
+}
+
+void VoiceMenu::ChooseDialogue(const std::string& name) {
+    std::string voice;
+    if (!name.empty()) {
+        VoiceCheck found = catalog_.check(name);
+        if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
+        voice = found.name;
+    }
+    if (Save(DialogueKey, voice)) settings_.dialogue = voice;
+}
+
+bool VoiceMenu::Save(std::string_view key, const std::string& value) {
+    try {
+        TIniFile(settingsPath_).WriteString(VoiceSection, key, value);
+        return true;
+    } catch (const std::exception& error) {
+        ShowProblem(error.what());
+        return false;
+    }
+}
+
+void VoiceMenu::ShowProblem(const std::string& message) {
+    ShowErrorBox(&window_, QString::fromUtf8(message));
+}
+
+} // namespace pathwend

@@ -1,0 +1,74 @@
+#pragma once
+// The listener's voice controls: the book view's context menu gains "Voice", "Dialogue voice",
+// "Faster", "Slower" and "Normal speed"; Ctrl+Up, Ctrl+Down and Ctrl+0 change the speed in steps
+// of 25 words per minute. Every change is saved to the [Voice] section at once and voices the
+// next sentence the window speaks.
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reading/ReadLoop.h"
+#include "speech/VoiceSettings.h"
+
+class QAction;
+class QMenu;
+class QTextEdit;
+class QWidget;
+
+namespace pathwend {
+
+// The voices the menus offer and how a chosen name is checked; by default the running espeak-ng's.
+struct VoiceCatalog {
+    std::function<std::vector<std::string>()> englishVoices; // installed names, in menu order
+    VoiceChecker check;
+};
+VoiceCatalog EspeakVoiceCatalog();
+
+// Words per minute one Faster or Slower step adds or takes away.
+inline constexpr int RateStep = 25;
+
+class VoiceMenu : public QObject {
+    Q_OBJECT
+  public:
+    // Reads the [Voice] section of the settings file at settingsPath (a voice that cannot be used
+    // is shown in one error box), adds the shortcuts to window and the items to view's context menu.
+    VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog);
+
+    const VoiceSettings& Settings() const { return settings_; }
+    // How the window voices a sentence.
+    VoiceParams For(const SentenceContext& context) const { return settings_.For(context.dialogue); }
+
+    // The controls; each saves its key at once. A failed write or a voice that cannot be used is
+    // shown in the error box and changes nothing.
+    void Faster();
+    void Slower();
+    void NormalSpeed();
+    void ChooseNarrator(const std::string& name);
+    void ChooseDialogue(const std::string& name); // empty: the same as the narrator
+
+    // Adds the voice items to a context menu; the menu may be shown and deleted later.
+    void AddTo(QMenu& menu);
+    QAction* FasterAction() const { return faster_; }
+    QAction* SlowerAction() const { return slower_; }
+    QAction* NormalSpeedAction() const { return normal_; }
+
+  private:
+    void SetRate(int rate);
+    // Writes one key; on failure shows the error and returns false.
+    bool Save(std::string_view key, const std::string& value);
+    void ShowProblem(const std::string& message);
+    const std::vector<std::string>& EnglishVoices();
+
+    QWidget& window_;
+    std::string settingsPath_;
+    VoiceCatalog catalog_;
+    VoiceSettings settings_;
+    std::vector<std::string> englishVoices_;
+    bool voicesListed_ = false;
+    QAction* faster_ = nullptr;
+    QAction* slower_ = nullptr;
+    QAction* normal_ = nullptr;
+};
+
+} // namespace pathwend

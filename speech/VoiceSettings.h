@@ -1,0 +1,58 @@
+#pragma once
+// The listener's voice choices, kept in the [Voice] section of the settings file:
+//   Narrator=en-us   the espeak-ng voice for narration (default: the voice the markup names)
+//   Dialogue=        the voice for quoted speech; empty or absent: the narrator's
+//   Rate=175         words per minute, 80 to 450
+//   Volume=100       0 to 100
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "speech/VoiceParams.h"
+
+namespace pathwend {
+
+inline constexpr std::string_view VoiceSection = "Voice";
+inline constexpr std::string_view NarratorKey = "Narrator";
+inline constexpr std::string_view DialogueKey = "Dialogue";
+inline constexpr std::string_view RateKey = "Rate";
+inline constexpr std::string_view VolumeKey = "Volume";
+
+struct VoiceSettings {
+    std::string narrator = std::string(DefaultNarratorVoice);
+    std::string dialogue; // empty: the narrator's voice
+    int rate = DefaultRate;
+    int volume = DefaultVolume;
+
+    // How a sentence is voiced: in the dialogue voice when it is quoted speech and one is chosen.
+    VoiceParams For(bool dialogueSentence) const;
+    bool operator==(const VoiceSettings&) const = default;
+};
+
+// What the engine says of a voice name: the name it has the voice under ("EN-US" -> "en-us"),
+// or, when it cannot be used, an empty name and why ("not found", or the load failure).
+struct VoiceCheck {
+    std::string name;
+    std::string problem;
+};
+using VoiceChecker = std::function<VoiceCheck(std::string_view name)>;
+
+// The value of a key of the section as written, nullopt when absent.
+using VoiceValues = std::function<std::optional<std::string>(std::string_view key)>;
+
+// Reads the section's four values. A rate or volume that is not a number by the profile's
+// integer rule, or is out of range, gives the default. A voice that check does not accept gives
+// the default (the narrator's default voice, or for dialogue the narrator's voice), and message
+// then names it and what speaks instead, one line per such voice; message is empty otherwise.
+VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message);
+// The same from the whole text of a settings file.
+VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& check, std::string& message);
+// The same from the settings file at path (a missing file: the defaults).
+VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message);
+
+// The check of the running espeak-ng: known by that name (an installed voice, or an MBROLA
+// voice) and loadable. Throws std::runtime_error when espeak-ng cannot start.
+VoiceCheck CheckEspeakVoice(std::string_view name);
+
+} // namespace pathwend

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The listener's controls as a person uses them: the real window under Xvfb on a private session
+# bus. A right-click opens the book view's context menu, Faster is chosen from it with the
+# keyboard, Ctrl+Up is pressed, and the settings file must hold the new rate; the window is on the
+# bus as a media player. A screenshot of the menu with its Voice list open is taken.
+#   voice-menu.sh BUILD_DIR SOURCE_DIR [SCREENSHOT.png]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+shot=${3:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-voice.XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp "$build/pathwend" "$work/pathwend"
+cp "$src/resources/Pathwend.rtf" "$work/"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+
+(cd "$work" && exec ./pathwend) 2>"$work/stderr" &
+app=$!
+pids+=($app)
+win=""
+for _ in $(seq 100); do
+    win=$(xdotool search --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || fail "the window did not appear"
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+rate() { grep -i '^Rate=' "$work/pathwend.INI" 2>/dev/null | tr -d '\r' | cut -d= -f2; }
+menu() { xdotool mousemove --window "$win" 200 200 click 3; sleep 0.7; }
+
+# The context menu: the last three items are Faster, Slower, Normal speed.
+menu
+xdotool key Up Up Up Return
+sleep 0.5
+[ "$(rate)" = 200 ] || fail "Faster from the menu left the rate at '$(rate)'"
+xdotool key --clearmodifiers ctrl+Up
+sleep 0.5
+[ "$(rate)" = 225 ] || fail "Ctrl+Up left the rate at '$(rate)'"
+echo "rate after Faster and Ctrl+Up: $(rate)"
+
+# The Voice list, the current voice checked.
+menu
+xdotool key Up Up Up Up Up Right
+sleep 0.7
+[ -n "$shot" ] && import -window root "$shot"
+xdotool key Escape Escape
+sleep 0.3
+
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -q 'org.mpris.MediaPlayer2.pathwend' ||
+        fail "the reader is not on the session bus"
+    echo "on the bus as org.mpris.MediaPlayer2.pathwend"
+fi
+kill -0 "$app" 2>/dev/null || fail "the reader ended"
+echo "settings file:"; cat "$work/pathwend.INI"
+echo PASS
