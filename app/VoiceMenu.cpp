@@ -10,11 +10,54 @@
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "speech/EspeakSynth.h"
+#include "speech/SpeechDispatcherEngine.h"
+
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace pathwend {
 
 VoiceCatalog EspeakVoiceCatalog() {
     return {[] { return InstalledVoices(true); }, CheckEspeakVoice};
+}
+
+VoiceCatalog SpeechServiceVoiceCatalog() {
+    // Asked once, on a thread of its own that the window never waits for.
+    auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+    auto voices =
+        std::make_shared<std::shared_future<std::vector<std::string>>>(answer->get_future().share());
+    std::thread([answer] {
+        std::vector<std::string> names;
+        try {
+            // English voices; the espeak-ng module also lists every voice with each of its
+            // variants ("English (America)+Alex"), which would make the menu hundreds long.
+            for (const SpeechServiceVoice& voice : ListSpeechServiceVoices())
+                if (voice.language.size() >= 2 && (voice.language[0] | 0x20) == 'e' &&
+                    (voice.language[1] | 0x20) == 'n' && voice.name.find('+') == std::string::npos)
+                    names.push_back(voice.module + "/" + voice.name);
+        } catch (const std::exception&) {
+            // no service: the menu lists no voices, and reading reports why
+        }
+        answer->set_value(std::move(names));
+    }).detach();
+    const auto known = [voices]() -> const std::vector<std::string>* {
+        if (voices->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        return &voices->get();
+    };
+    return {[known] {
+                const std::vector<std::string>* names = known();
+                return names ? *names : std::vector<std::string>();
+            },
+            [known](std::string_view name) -> VoiceCheck {
+                const std::vector<std::string>* names = known();
+                // Until the service answers, and for a voice of the built-in engine (no module
+                // named), the name stands as written: the service then speaks in its own voice.
+                if (!names || name.find('/') == std::string_view::npos) return {std::string(name), {}};
+                if (std::find(names->begin(), names->end(), name) != names->end())
+                    return {std::string(name), {}};
+                return {{}, "not found"};
+            }};
 }
 
 VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog)

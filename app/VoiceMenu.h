@@ -24,6 +24,10 @@ struct VoiceCatalog {
     VoiceChecker check;
 };
 VoiceCatalog EspeakVoiceCatalog();
+// The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English
+// (America)"). The window never waits for the service: the list is asked for in the background,
+// and until it comes the menus list no voices and a name is taken as written.
+VoiceCatalog SpeechServiceVoiceCatalog();
 
 // Words per minute one Faster or Slower step adds or takes away.
 inline constexpr int RateStep = 25;

@@ -5,8 +5,9 @@
 #include "app/EngineOffer.h"
 #include "app/PathwendMain.h"
 #include "app/QuitOnSignal.h"
-#include "platform/DataPaths.h"
+#include "app/VoiceMenu.h"
 #include "app/mpris/MprisPlayer.h"
+#include "platform/DataPaths.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 #include "speech/EngineChoice.h"
@@ -18,8 +19,10 @@ int main(int argc, char* argv[]) {
     try {
         pathwend::PathwendOptions options;
         options.settingsPath = pathwend::ProgramSettingsPath();
-        options.engineSource =
-            pathwend::EngineSourceFor(pathwend::EngineKindFromSettings(options.settingsPath));
+        const pathwend::EngineKind engine = pathwend::EngineKindFromSettings(options.settingsPath);
+        options.engineSource = pathwend::EngineSourceFor(engine);
+        if (engine == pathwend::EngineKind::SpeechService)
+            options.voices = pathwend::SpeechServiceVoiceCatalog();
         options.engineFallback = [](const std::string& cause) {
             return pathwend::OfferEmbeddedEngine(nullptr, cause);
         };
@@ -30,7 +33,7 @@ int main(int argc, char* argv[]) {
     }
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);
-    new pathwend::QuitOnSignal(*window); // a logout or Ctrl+C closes the window as Close does
+    new pathwend::QuitOnSignal(*window);      // a logout or Ctrl+C closes the window as Close does
     pathwend::MprisPlayer mediaKeys(*window); // the desktop's media keys, while the window is open
     window->show();
     return app.exec();

@@ -5,11 +5,12 @@
 
 #include "platform/ProfileFile.h"
 #include "speech/SpeechDispatcherEngine.h"
+#include "speech/VoiceSettings.h"
 
 namespace pathwend {
 
 EngineKind EngineKindFromSettings(const std::string& settingsPath) {
-    std::string value = TIniFile(settingsPath).ReadString("Voice", "Engine", "");
+    std::string value = TIniFile(settingsPath).ReadString(VoiceSection, EngineKey, "");
     std::transform(value.begin(), value.end(), value.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const size_t first = value.find_first_not_of(" \t");

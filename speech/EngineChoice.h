@@ -3,10 +3,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "speech/SpeechEngine.h"
 
 namespace pathwend {
+
+// The key of the settings file's [Voice] section that chooses the engine.
+inline constexpr std::string_view EngineKey = "Engine";
 
 enum class EngineKind {
     Espeak,        // the espeak-ng library the program carries

@@ -31,7 +31,8 @@ struct SpeechServiceChoice {
 // CancelLimit, whatever the service does.
 std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice = {});
 
-// One voice of the service: its output module and the module's name for it.
+// One voice of the service: its output module and the module's name for it; the reader names it
+// "module/name" in its settings and menus.
 struct SpeechServiceVoice {
     std::string module;
     std::string name;

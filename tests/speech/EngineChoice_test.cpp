@@ -5,7 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ProfileFile.h"
 #include "speech/EngineChoice.h"
+#include "speech/VoiceSettings.h"
 
 namespace pathwend {
 namespace {
@@ -34,6 +36,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[Voice]\nEngine=\n", EngineKind::Espeak},
                     Case{"[Voice]\nEngine=festival\n", EngineKind::Espeak},
                     Case{"[Voice]\nEngine=speech-dispatcherX\n", EngineKind::Espeak}));
+
+// The speech service names its voices freely: blanks, brackets, letters beyond ASCII.
+TEST(SpeechServiceVoiceNames, RoundTripThroughTheSettingsFile) {
+    const std::string path = testing::TempDir() + "service-voices.INI";
+    std::remove(path.c_str());
+    const std::string narrator = "rhvoice/Zo\xC3\xAB (Anna) \xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0";
+    const std::string dialogue = "espeak-ng/English (Great Britain)";
+    TIniFile ini(path);
+    ini.WriteString(VoiceSection, EngineKey, "speech-dispatcher");
+    ini.WriteString(VoiceSection, NarratorKey, narrator);
+    ini.WriteString(VoiceSection, DialogueKey, dialogue);
+    std::string message;
+    const VoiceSettings settings = LoadVoiceSettings(
+        path,
+        [](std::string_view name) {
+            return VoiceCheck{std::string(name), {}};
+        },
+        message);
+    EXPECT_EQ(settings.narrator, narrator);
+    EXPECT_EQ(settings.dialogue, dialogue);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(EngineKindFromSettings(path), EngineKind::SpeechService);
+}
 
 } // namespace
 } // namespace pathwend
