@@ -13,6 +13,8 @@ const char* __ubsan_default_options() {
 
 // Leaks in libraries we do not build: each keeps process-wide caches (fonts, the platform
 // plugin, the speech engine's voice data, the sound server's connection) that it never frees.
+// libspeechd drops the messages it formats (vasprintf) when it fails to start the speech
+// service; its frames cannot be walked, so the leak is known by the formatting function alone.
 const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libQt6Core.so\n"
@@ -23,7 +25,9 @@ const char* __lsan_default_suppressions() {
            "leak:libpulsecommon\n"
            "leak:libasound.so\n"
            "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n";
+           "leak:libglib-2.0.so\n"
+           "leak:libspeechd.so\n"
+           "leak:__vasprintf_internal\n";
 }
 
 } // extern "C"

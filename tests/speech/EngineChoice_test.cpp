@@ -1,5 +1,6 @@
 // Which engine the settings file chooses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -20,7 +21,8 @@ struct Case {
 class EngineKindFromSettingsTest : public testing::TestWithParam<Case> {};
 
 TEST_P(EngineKindFromSettingsTest, Reads) {
-    const std::string path = testing::TempDir() + "engine-choice.INI";
+    // Each case runs in a process of its own, maybe at the same time as the others.
+    const std::string path = testing::TempDir() + "engine-choice." + std::to_string(getpid()) + ".INI";
     std::remove(path.c_str());
     if (GetParam().file) std::ofstream(path) << GetParam().file;
     EXPECT_EQ(EngineKindFromSettings(path), GetParam().kind)
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The speech service names its voices freely: blanks, brackets, letters beyond ASCII.
 TEST(SpeechServiceVoiceNames, RoundTripThroughTheSettingsFile) {
-    const std::string path = testing::TempDir() + "service-voices.INI";
+    const std::string path = testing::TempDir() + "service-voices." + std::to_string(getpid()) + ".INI";
     std::remove(path.c_str());
     const std::string narrator = "rhvoice/Zo\xC3\xAB (Anna) \xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0";
     const std::string dialogue = "espeak-ng/English (Great Britain)";
