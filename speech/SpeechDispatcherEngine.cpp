@@ -28,11 +28,11 @@ constexpr auto ServiceAnswerLimit = 10s;
 constexpr auto SentenceLimitBase = 60s;
 constexpr auto SentenceLimitPerCharacter = 200ms;
 // How long Speak goes on waiting for the service to confirm a cancel.
-constexpr auto CancelLimit = 500ms;
+constexpr auto CancelLimit = 100ms;
 // How long the service may take to take a message before a click may cut the sentence short.
 constexpr auto StalledAfter = 500ms;
 // How long Close waits for the worker before leaving it to end on its own.
-constexpr auto CloseLimit = 1s;
+constexpr auto CloseLimit = 200ms;
 
 // libspeechd reports the end of a message through callbacks that carry no pointer of ours, from
 // its own thread: they land here, by message id.
