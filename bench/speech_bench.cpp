@@ -15,54 +15,21 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SpeechBench.h"
 #include "speech/SpeechLib_TLB.h"
 #include "tests/e2e/SinkMonitor.h"
 
-extern char** environ;
-
 namespace {
+
+using namespace pathwend::bench;
 
 using Clock = std::chrono::steady_clock;
 using pathwend::TSpVoice;
-
-const char* const Paragraph[] = {
-    "The road wound down from the hills toward the river, and the evening light lay gold upon the water.",
-    "She stopped at the gate and looked back at the house.",
-    "Nobody had followed her.",
-    "The wind rose a little, carrying the smell of rain from the west.",
-    "She drew her cloak about her and walked on.",
-};
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 double CpuMs(int who) {
     rusage u{};
     getrusage(who, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-void RunEspeak(const std::string& text) {
-    const char* argv[] = {"espeak-ng", "-v", "en-us", text.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        throw std::runtime_error("cannot run espeak-ng");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("espeak-ng failed");
-}
-
-std::u16string AsSapi(const char* sentence) {
-    std::u16string s = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">";
-    for (const char* c = sentence; *c; ++c)
-        s.push_back(static_cast<unsigned char>(*c));
-    return s + u"</VOICE>";
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

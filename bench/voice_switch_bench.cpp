@@ -10,29 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/SpeechBench.h"
 #include "speech/SpeechLib_TLB.h"
 
 namespace {
+
+using namespace pathwend::bench;
 
 using Clock = std::chrono::steady_clock;
 using pathwend::TSpVoice;
 using pathwend::VoiceParams;
 
-const char* const Paragraph[] = {
-    "The road wound down from the hills toward the river, and the evening light lay gold upon the water.",
-    "She stopped at the gate and looked back at the house.",
-    "Nobody had followed her.",
-    "The wind rose a little, carrying the smell of rain from the west.",
-    "She drew her cloak about her and walked on.",
-};
 constexpr size_t ChangeBefore = 2; // the third sentence
-
-std::u16string AsSapi(const char* sentence) {
-    std::u16string s = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">";
-    for (const char* c = sentence; *c; ++c)
-        s.push_back(static_cast<unsigned char>(*c));
-    return s + u"</VOICE>";
-}
 
 // Milliseconds each sentence took from Speak to its return, sentence i voiced as voiceOf(i).
 std::vector<double> SpeakParagraph(TSpVoice& voice, const std::vector<VoiceParams>& voiceOf) {
@@ -43,11 +32,6 @@ std::vector<double> SpeakParagraph(TSpVoice& voice, const std::vector<VoiceParam
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     return ms;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double Sum(const std::vector<double>& v, size_t from, size_t to) {

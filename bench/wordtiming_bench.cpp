@@ -18,51 +18,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/SpeechBench.h"
 #include "platform/Codepage1252.h"
 #include "reading/ReadLoop.h"
 #include "speech/EspeakSynth.h"
 #include "speech/SpeechLib_TLB.h"
 #include "tests/e2e/SinkMonitor.h"
 
-extern char** environ;
-
 namespace {
+
+using namespace pathwend::bench;
 
 using Clock = std::chrono::steady_clock;
 using namespace pathwend;
 
-const char* const Paragraph[] = {
-    "The road wound down from the hills toward the river, and the evening light lay gold upon the water.",
-    "She stopped at the gate and looked back at the house.",
-    "Nobody had followed her.",
-    "The wind rose a little, carrying the smell of rain from the west.",
-    "She drew her cloak about her and walked on.",
-};
-
 // SinkMonitor's measure of speech: a sample louder than this.
 constexpr int Loud = 500;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void RunEspeak(const std::string& text) {
-    const char* argv[] = {"espeak-ng", "-v", "en-us", text.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        throw std::runtime_error("cannot run espeak-ng");
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-std::u16string AsSapi(const char* sentence) {
-    return u"<VOICE REQUIRED=\"Name=Microsoft Sam\">" + Cp1252ToUtf16(sentence) + u"</VOICE>";
-}
 
 // Where each word starts in a text's audio, and the first loud sample, in seconds.
 struct Made {

@@ -75,7 +75,7 @@ TEST_F(Mpris, RegistersAndDescribesTheReaderAndItsChapter) {
     EXPECT_EQ(metadata["xesam:artist"].toStringList(), QStringList{"Tolliver"});
     EXPECT_EQ(metadata["xesam:album"].toString(), "Chapter Three");
 
-    // A second instance takes a name of its own, as the specification allows.
+    // A second instance takes a name of its own, as MPRIS allows for players that run more than once.
     QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second");
     MprisPlayer other(*window, second);
     EXPECT_EQ(other.ServiceName(), Service + ".instance" + QString::number(::getpid()));
