@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -519,9 +520,54 @@ std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverri
     return ssml;
 }
 
-std::string SapiXmlToServiceSsml(std::u16string_view sapi) {
-    const std::u32string input = DecodeUtf16(sapi);
-    return "<speak>" + Translator(Reader::SpeechService).Run(Tokenize(input), input.size()) + "</speak>";
+std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWord>* words,
+                                 int* leadPauseMs) {
+    if (!words) {
+        const std::u32string input = DecodeUtf16(sapi);
+        return "<speak>" + Translator(Reader::SpeechService).Run(Tokenize(input), input.size()) + "</speak>";
+    }
+    std::vector<uint32_t> units;
+    const std::u32string input = DecodeUtf16(sapi, &units);
+    units.push_back(static_cast<uint32_t>(sapi.size()));
+    std::vector<size_t> sources; // of each byte of body
+    const std::string body =
+        Translator(Reader::SpeechService, {}, &sources).Run(Tokenize(input), input.size());
+    // The SAPI text a byte of body comes from begins at unitOf(byte) and ends before endOf(byte).
+    const auto unitOf = [&](size_t byte) { return units[std::min(sources[byte], units.size() - 1)]; };
+    const auto endOf = [&](size_t byte) {
+        return std::max(unitOf(byte) + 1, units[std::min(sources[byte] + 1, units.size() - 1)]);
+    };
+
+    words->clear();
+    int lead = 0;
+    std::string out = "<speak>";
+    bool inWord = false;
+    for (size_t i = 0; i < body.size();) {
+        if (body[i] == '<') { // our own markup: only a break matters here
+            const size_t end = body.find('>', i) + 1;
+            const std::string_view tag = std::string_view(body).substr(i, end - i);
+            if (tag.starts_with("<break time=\"")) {
+                const int ms = std::atoi(tag.data() + 13);
+                (words->empty() ? lead : words->back().pauseAfterMs) += ms;
+            }
+            out += tag;
+            i = end;
+            continue;
+        }
+        const bool blank = body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r';
+        if (blank) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            out += "<mark name=\"" + std::string(ServiceWordMarkPrefix) + std::to_string(words->size()) + "\"/>";
+            words->push_back({unitOf(i), endOf(i), 0});
+        } else {
+            words->back().end = std::max(words->back().end, endOf(i));
+        }
+        out += body[i++];
+    }
+    if (leadPauseMs) *leadPauseMs = lead;
+    return out + "</speak>";
 }
 
 std::u16string PlainTextToSapiXml(std::u16string_view text) {

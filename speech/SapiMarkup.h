@@ -40,10 +40,27 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
                           std::vector<uint32_t>* sources = nullptr);
 
+// One word of a message to the speech service: the range of the SAPI text (code units) it comes
+// from, and the silence the message asks for after it, before the next word.
+struct ServiceWord {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    int pauseAfterMs = 0;
+    bool operator==(const ServiceWord&) const = default;
+};
+
+// The prefix of the names of the marks SapiXmlToServiceSsml puts before words ("w0", "w1", ...).
+inline constexpr std::string_view ServiceWordMarkPrefix = "w";
+
 // The same text as SSML for the desktop's speech service (Speech Dispatcher's SSML data mode),
 // inside <speak>...</speak>: the voice elements leave the choice of voice to the service, the part
 // of speech leaves the plain word, and pitch is relative; the rest is translated as above.
-std::string SapiXmlToServiceSsml(std::u16string_view sapi);
+// When words is given, a <mark name="wN"/> goes before the N-th word of the text (words are parted
+// by blanks; tags do not part them), and words receives each word's range and the silence after
+// it; leadPauseMs, when given, the silence before the first word. The service reports the marks
+// as it speaks: so the listener's word is known, and so is a service that has stopped moving.
+std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWord>* words = nullptr,
+                                 int* leadPauseMs = nullptr);
 
 // Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
 std::u16string PlainTextToSapiXml(std::u16string_view text);

@@ -3,6 +3,7 @@
 #include <libspeechd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,16 +32,40 @@ constexpr auto SentenceLimitPerCharacter = 200ms;
 constexpr auto CancelLimit = 100ms;
 // How long the service may take to take a message before a click may cut the sentence short.
 constexpr auto StalledAfter = 500ms;
+// How long a message the service took may wait for its first sound (the service reports its
+// beginning) before a click may cut it short. No error follows: the service may be speaking
+// for another program first.
+constexpr auto FirstSoundLimit = 3s;
+// How long a word may take to be heard, at the default speed, before the service counts as
+// stalled; at a slower speed the limit grows with the words. A stall of ServiceAnswerLimit ends the
+// sentence with an error. Both come on top of the silence the message asks for after the word.
+constexpr auto WordLimit = 1500ms;
+// How many messages' notifications are kept: more than the one being spoken and a few that ended
+// without their last notification (cut short on a service that hangs).
+constexpr size_t NotificationsKept = 32;
 // How long Close waits for the worker before leaving it to end on its own.
 constexpr auto CloseLimit = 200ms;
 
-// libspeechd reports the end of a message through callbacks that carry no pointer of ours, from
-// its own thread: they land here, by message id.
+// What the service told of a message being spoken.
+struct Progress {
+    bool begun = false;
+    Clock::time_point newsAt;       // of the last notification
+    std::vector<size_t> wordsHeard; // word marks reported and not yet taken by the speaker
+};
+
+// libspeechd reports the progress and the end of a message through callbacks that carry no
+// pointer of ours, from its own thread: they land here, by message id.
 struct Notifications {
     std::mutex m;
     std::condition_variable changed;
     std::map<size_t, SPDNotificationType> ended; // END or CANCEL, by message id
+    std::map<size_t, Progress> progress;         // by message id
 };
+
+template <class Map> void KeepRecent(Map& byMessage) {
+    while (byMessage.size() > NotificationsKept)
+        byMessage.erase(byMessage.begin()); // the service numbers its messages upwards
+}
 
 Notifications& Events() {
     static Notifications* events = new Notifications; // outlives detached workers at exit
@@ -52,8 +77,53 @@ void OnMessageEvent(size_t msgId, size_t, SPDNotificationType state) {
     {
         std::lock_guard lock(events.m);
         events.ended[msgId] = state;
+        KeepRecent(events.ended);
     }
     events.changed.notify_all();
+}
+
+void OnMessageBegun(size_t msgId, size_t, SPDNotificationType) {
+    Notifications& events = Events();
+    std::lock_guard lock(events.m);
+    Progress& progress = events.progress[msgId];
+    progress.begun = true;
+    progress.newsAt = Clock::now();
+    KeepRecent(events.progress);
+}
+
+// Our word marks are named ServiceWordMarkPrefix and the word's number; other marks are the
+// service's own.
+void OnIndexMark(size_t msgId, size_t, SPDNotificationType, char* name) {
+    const std::string_view mark = name ? name : "";
+    if (!mark.starts_with(ServiceWordMarkPrefix) || mark.size() == ServiceWordMarkPrefix.size() ||
+        mark.size() > ServiceWordMarkPrefix.size() + 9 ||
+        !std::all_of(mark.begin() + ServiceWordMarkPrefix.size(), mark.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    Notifications& events = Events();
+    std::lock_guard lock(events.m);
+    Progress& progress = events.progress[msgId];
+    progress.begun = true;
+    progress.newsAt = Clock::now();
+    progress.wordsHeard.push_back(std::stoul(std::string(mark.substr(ServiceWordMarkPrefix.size()))));
+    KeepRecent(events.progress);
+}
+
+// Takes what the service told of a message since the last call.
+Progress TakeProgress(size_t msgId) {
+    Notifications& events = Events();
+    std::lock_guard lock(events.m);
+    auto it = events.progress.find(msgId);
+    if (it == events.progress.end()) return {};
+    Progress news = it->second;
+    it->second.wordsHeard.clear();
+    return news;
+}
+
+void ForgetProgress(size_t msgId) {
+    Notifications& events = Events();
+    std::lock_guard lock(events.m);
+    events.progress.erase(msgId);
 }
 
 struct Connection {
@@ -81,9 +151,12 @@ std::unique_ptr<Connection> Connect(const SpeechServiceChoice& choice) {
     }
     std::free(error);
     SPDConnection* spd = connection->spd;
+    spd->callback_begin = OnMessageBegun;
     spd->callback_end = OnMessageEvent;
     spd->callback_cancel = OnMessageEvent;
-    if (spd_set_notification_on(spd, SPD_END) != 0 || spd_set_notification_on(spd, SPD_CANCEL) != 0 ||
+    spd->callback_im = OnIndexMark;
+    if (spd_set_notification_on(spd, SPD_BEGIN) != 0 || spd_set_notification_on(spd, SPD_END) != 0 ||
+        spd_set_notification_on(spd, SPD_CANCEL) != 0 || spd_set_notification_on(spd, SPD_INDEX_MARKS) != 0 ||
         spd_set_data_mode(spd, SPD_DATA_SSML) != 0)
         throw SpeechServiceUnavailable("The speech service did not accept the reader's settings");
     // A service without a working module speaks through its "dummy" module, which only says that
@@ -103,12 +176,15 @@ std::unique_ptr<Connection> Connect(const SpeechServiceChoice& choice) {
 }
 
 struct Job {
-    explicit Job(std::string text) : ssml(std::move(text)) {}
+    explicit Job(std::u16string_view sapiXml) : ssml(SapiXmlToServiceSsml(sapiXml, &words, &leadPauseMs)) {}
+    std::vector<ServiceWord> words;
+    int leadPauseMs = 0;
     std::string ssml;
     VoiceParams voice;
     // guarded by State::m
     bool cancelled = false;
     bool taken = false; // the service has taken the message
+    size_t msgId = 0;   // the service's number for it, once taken
     bool done = false;
     std::string error;
     bool unavailable = false; // error is the service being unavailable
@@ -125,6 +201,7 @@ struct State {
     std::condition_variable finished; // a job moved on
     std::deque<std::shared_ptr<Job>> queue;
     bool stopping = false;
+    bool moduleReportsWords = false; // the output module has reported word marks
 };
 
 void Finish(State& state, Job& job, std::string error = {}, bool unavailable = false) {
@@ -148,7 +225,7 @@ int ServiceRate(int wordsPerMinute) {
 // Sets what changed of how the listener wants the text voiced. A voice of the service is named
 // "module/voice" (see ListSpeechServiceVoices); any other name (an espeak-ng voice of the
 // built-in engine) leaves the service's own choice.
-void ApplyVoice(Connection& connection, const VoiceParams& voice) {
+void ApplyVoice(State& state, Connection& connection, const VoiceParams& voice) {
     SPDConnection* spd = connection.spd;
     if (voice.rate != connection.applied.rate) spd_set_voice_rate(spd, ServiceRate(voice.rate));
     if (voice.volume != connection.applied.volume)
@@ -157,6 +234,8 @@ void ApplyVoice(Connection& connection, const VoiceParams& voice) {
         if (const size_t slash = voice.voice.find('/'); slash != std::string::npos) {
             spd_set_output_module(spd, voice.voice.substr(0, slash).c_str());
             spd_set_synthesis_voice(spd, voice.voice.substr(slash + 1).c_str());
+            std::lock_guard lock(state.m);
+            state.moduleReportsWords = false; // until the new module reports some
         }
     }
     connection.applied = voice;
@@ -164,12 +243,13 @@ void ApplyVoice(Connection& connection, const VoiceParams& voice) {
 
 // Speaks one message and waits for its end, a cancel, or the engine stopping.
 void Play(State& state, Connection& connection, Job& job) {
-    ApplyVoice(connection, job.voice);
+    ApplyVoice(state, connection, job.voice);
     const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
     if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
     {
         std::lock_guard lock(state.m);
         job.taken = true;
+        job.msgId = static_cast<size_t>(msgId);
         job.takenAt = Clock::now();
     }
     state.finished.notify_all();
@@ -235,6 +315,55 @@ void RunWorker(const std::shared_ptr<State>& state) {
     if (connection) spd_cancel(connection->spd);
 }
 
+enum class Pace {
+    Moving,
+    Stalled, // a click may cut the sentence short
+    Stopped, // the sentence ends with an error
+};
+
+// How a message is coming along, from the service's notifications, on the speaking thread. Reads
+// the job's fields that State::m guards: call with it held, except Take.
+class Hearing {
+  public:
+    explicit Hearing(const Job& job) : job_(job) {}
+
+    // Notes what the service told and returns the words heard since the last call, in order.
+    std::vector<size_t> Take(const Progress& news) {
+        std::vector<size_t> heard;
+        if (news.begun && !begun_) begun_ = true, newsAt_ = news.newsAt;
+        for (size_t word : news.wordsHeard) {
+            newsAt_ = news.newsAt;
+            if (word >= job_.words.size() || (heardAny_ && word <= lastWord_)) continue;
+            heardAny_ = true;
+            lastWord_ = word;
+            heard.push_back(word);
+        }
+        return heard;
+    }
+
+    // Words tell how the message moves on, once the module is known to report them. A module
+    // that does not is only waited for (up to the sentence's limit).
+    Pace PaceAt(Clock::time_point now, bool moduleReportsWords) const {
+        if (!job_.taken) {
+            const auto waited = now - job_.queuedAt;
+            return waited > ServiceAnswerLimit ? Pace::Stopped : waited > StalledAfter ? Pace::Stalled : Pace::Moving;
+        }
+        if (!begun_) return now - job_.takenAt > FirstSoundLimit ? Pace::Stalled : Pace::Moving;
+        if (!heardAny_ && !moduleReportsWords) return Pace::Moving;
+        const int pauseMs = heardAny_ ? job_.words[lastWord_].pauseAfterMs : job_.leadPauseMs;
+        const auto quiet = now - newsAt_ - std::chrono::milliseconds(pauseMs);
+        const auto wordLimit = WordLimit * std::max(1.0, double(DefaultRate) / std::max(job_.voice.rate, MinRate));
+        return quiet > ServiceAnswerLimit ? Pace::Stopped : quiet > wordLimit ? Pace::Stalled : Pace::Moving;
+    }
+
+  private:
+    const Job& job_;
+    bool begun_ = false;
+    Clock::time_point newsAt_;
+    bool heardAny_ = false;
+    size_t lastWord_ = 0;
+};
+
 class SpeechDispatcherEngine final : public SpeechEngine {
   public:
     explicit SpeechDispatcherEngine(SpeechServiceChoice choice)
@@ -257,7 +386,7 @@ class SpeechDispatcherEngine final : public SpeechEngine {
 
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
                const VoiceParams& voice) override {
-        auto job = std::make_shared<Job>(SapiXmlToServiceSsml(sapiXml));
+        auto job = std::make_shared<Job>(sapiXml);
         job->voice = voice;
         const auto sentenceLimit =
             SentenceLimitBase + SentenceLimitPerCharacter * static_cast<int>(sapiXml.size());
@@ -270,13 +399,21 @@ class SpeechDispatcherEngine final : public SpeechEngine {
             current_ = job;
         }
         state_->wake.notify_one();
+        Hearing hearing(*job);
         struct Forget {
             SpeechDispatcherEngine& engine;
+            const Job& job;
             ~Forget() {
-                std::lock_guard lock(engine.state_->m);
-                engine.current_.reset();
+                engine.stalled_ = false;
+                bool taken;
+                {
+                    std::lock_guard lock(engine.state_->m);
+                    engine.current_.reset();
+                    taken = job.taken;
+                }
+                if (taken) ForgetProgress(job.msgId);
             }
-        } forget{*this};
+        } forget{*this, *job};
         try {
             for (;;) {
                 if (whileWaiting) whileWaiting();
@@ -286,8 +423,23 @@ class SpeechDispatcherEngine final : public SpeechEngine {
                 if (job->cancelled) {
                     if (cancelledAt == Clock::time_point{}) cancelledAt = now;
                     if (now - cancelledAt > CancelLimit) return; // the worker ends it when it can
-                } else if (!job->taken ? now - job->queuedAt > ServiceAnswerLimit
-                                       : now - job->takenAt > sentenceLimit) {
+                    continue;
+                }
+                if (job->taken) {
+                    lock.unlock();
+                    const std::vector<size_t> words = hearing.Take(TakeProgress(job->msgId));
+                    if (!words.empty()) {
+                        lock.lock();
+                        state_->moduleReportsWords = true;
+                        lock.unlock();
+                    }
+                    for (size_t word : words)
+                        if (wordListener_) wordListener_(job->words[word].begin, job->words[word].end);
+                    lock.lock();
+                }
+                const Pace pace = hearing.PaceAt(now, state_->moduleReportsWords);
+                stalled_ = pace != Pace::Moving;
+                if (pace == Pace::Stopped || (job->taken && now - job->takenAt > sentenceLimit)) {
                     job->cancelled = true;
                     state_->wake.notify_all();
                     throw std::runtime_error("The speech service stopped responding.");
@@ -302,6 +454,8 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         if (!job->error.empty()) throw std::runtime_error(job->error);
     }
 
+    void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
+
     void Cancel() override {
         {
             std::lock_guard lock(state_->m);
@@ -313,11 +467,9 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         Events().changed.notify_all();
     }
 
-    // A service that has not taken the sentence for a while hangs (or is still being started).
-    bool OutputStalled() const override {
-        std::lock_guard lock(state_->m);
-        return current_ && !current_->taken && Clock::now() - current_->queuedAt > StalledAfter;
-    }
+    // A service that has not taken the sentence for a while, or has stopped reporting its words,
+    // hangs (or is still being started).
+    bool OutputStalled() const override { return stalled_; }
 
     void Close() override {
         if (!worker_.joinable()) return;
@@ -343,6 +495,8 @@ class SpeechDispatcherEngine final : public SpeechEngine {
   private:
     std::shared_ptr<State> state_;
     std::shared_ptr<Job> current_; // guarded by state_->m
+    std::atomic<bool> stalled_ = false;
+    HeardWordListener wordListener_; // the speaking thread's
     std::thread worker_;
     std::future<void> workerEnded_;
 };

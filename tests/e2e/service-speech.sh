@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end through the desktop's speech service: the real window under Xvfb with
 # [Voice] Engine=speech-dispatcher, a private Speech Dispatcher (espeak-ng module) playing into a
-# private PulseAudio null sink. Read is pressed and speech is heard on the sink, Stop silences it,
-# the window closes, and the service the test started is ended with no module left behind.
+# private PulseAudio null sink. Read is pressed, speech is heard on the sink and the word being
+# heard is marked in the view; Stop silences it. Read again, the service is frozen mid-sentence
+# (SIGSTOP), and Alt+C still ends the program within a second. The service the test started is
+# ended with no module left behind.
 # Then the service is missing and cannot be started: Read shows the cause and offers the built-in
 # engine, and Yes reads on with it.
 #   service-speech.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
@@ -61,6 +63,13 @@ closed_within() {
     for _ in $(seq $(($1 * 10))); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
     return 1
 }
+millis() { echo $(($(date +%s%N) / 1000000)); }
+# Pixels of the bar under the word being heard, in a shot of the screen.
+word_bar_pixels() {
+    import -window root "$work/shot.png"
+    convert "$work/shot.png" -fuzz 4% -fill black +opaque 'rgb(220,0,90)' -fill white -opaque 'rgb(220,0,90)' \
+        -format '%[fx:round(mean*w*h)]' info:
+}
 
 # Through the service.
 start_reader
@@ -71,6 +80,12 @@ speech=$(rms "$quiet_before" 8)
 echo "speech through the service after Read: RMS $speech"
 loud "$speech" || fail "nothing was heard through the service (RMS $speech)"
 [ -n "$shots" ] && import -window root "$shots/service-reading.png"
+marked=0
+for _ in $(seq 6); do
+    [ "$(word_bar_pixels)" -gt 20 ] && marked=1 && break
+    sleep 0.4
+done
+[ "$marked" = 1 ] || fail "no word was marked while the service spoke"
 
 key "$win" alt+s
 stopped=$(seconds)
@@ -80,8 +95,22 @@ for t in $(seq 0 19); do loud "$(rms $((stopped + t)) 1)" && last=$((t + 1)); do
 echo "speech ended within ${last} s of Stop"
 [ "$last" -le 16 ] || fail "speech went on ${last} s after Stop"
 
+# The service freezes in the middle of a sentence (the daemon and its module): the click on Close
+# does not wait for the sentence.
+key "$win" alt+r
+sleep 4
+frozen=$(cat "$service_dir/pid")
+kill -STOP "$frozen"
+pkill -STOP -f "sd_espeak-ng.*$service_dir" || true
+sleep 3
 key "$win" alt+c
-closed_within 5 || fail "the window did not close"
+asked=$(millis)
+closed_within 5 || fail "the window did not close while the service was frozen"
+took=$(($(millis) - asked))
+echo "closed $took ms after Alt+C with the service frozen"
+[ "$took" -le 1000 ] || fail "Close took $took ms with the service frozen"
+kill -CONT "$frozen"
+pkill -CONT -f "sd_espeak-ng.*$service_dir" || true
 
 "$src/tests/e2e/speech-service.sh" stop "$service_dir"
 unset PATHWEND_SPEECHD_DIR

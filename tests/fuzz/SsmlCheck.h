@@ -2,15 +2,17 @@
 // What the engine may be handed: well formed SSML made only of the elements we produce, text
 // escaped, and phoneme input only as the homograph table writes it. Aborts otherwise.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace pathwend::fuzz {
 
 // phonemes: whether phoneme input of the homograph table may appear (espeak-ng); the speech
-// service gets none.
-inline void CheckSsml(std::string_view ssml, bool phonemes = true) {
+// service gets none. marks: how many of our word marks ("w0", "w1", ... in order) must appear.
+inline void CheckSsml(std::string_view ssml, bool phonemes = true, size_t marks = 0) {
     static constexpr std::string_view kElements[] = {"speak", "voice", "break", "emphasis", "prosody"};
+    size_t marksSeen = 0;
     std::vector<std::string_view> open;
     for (size_t i = 0; i < ssml.size(); ++i) {
         const char c = ssml[i];
@@ -42,6 +44,10 @@ inline void CheckSsml(std::string_view ssml, bool phonemes = true) {
         const bool empty = tag.ends_with('/');
         if (closing) tag.remove_prefix(1);
         const std::string_view name = tag.substr(0, tag.find_first_of(" /"));
+        if (name == "mark" && !closing) {
+            if (tag != "mark name=\"w" + std::to_string(marksSeen++) + "\"/") std::abort();
+            continue;
+        }
         bool known = false;
         for (std::string_view element : kElements)
             known = known || name == element;
@@ -53,7 +59,7 @@ inline void CheckSsml(std::string_view ssml, bool phonemes = true) {
             open.push_back(name);
         }
     }
-    if (!open.empty()) std::abort();
+    if (!open.empty() || marksSeen != marks) std::abort();
 }
 
 } // namespace pathwend::fuzz

@@ -3,7 +3,9 @@
 // (an audio file, a mark, a phoneme string that is not one of ours), for espeak-ng and for the
 // desktop's speech service alike.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "SsmlCheck.h"
 #include "speech/SapiMarkup.h"
@@ -18,5 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same for the speech service, which never gets phoneme input.
     pathwend::fuzz::CheckSsml(pathwend::SapiXmlToServiceSsml(text), false);
     pathwend::fuzz::CheckSsml(pathwend::SapiXmlToServiceSsml(pathwend::PlainTextToSapiXml(text)), false);
+    // With its word marks: one per word, in order, each word a range of the text.
+    std::vector<pathwend::ServiceWord> words;
+    pathwend::fuzz::CheckSsml(pathwend::SapiXmlToServiceSsml(text, &words), false, words.size());
+    for (const pathwend::ServiceWord& word : words)
+        if (word.begin >= word.end || word.end > text.size() || word.pauseAfterMs < 0) std::abort();
     return 0;
 }

@@ -92,6 +92,30 @@ const Case ServiceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToServiceSsmlTest, testing::ValuesIn(ServiceCases));
 
+TEST(SapiXmlToServiceSsml, MarksEachWordWithItsTextAndTheSilenceAfterIt) {
+    const std::u16string sapi = u"<VOICE REQUIRED=\"Name=Microsoft Sam\"><silence msec=\"200\"/>Go <emph>on</emph>,"
+                                u"<silence msec=\"500\"/> caf\u00E9 \U0001F600 &amp;</VOICE>";
+    std::vector<ServiceWord> words;
+    int lead = -1;
+    EXPECT_EQ(SapiXmlToServiceSsml(sapi, &words, &lead),
+              "<speak><break time=\"200ms\"/><mark name=\"w0\"/>Go <emphasis level=\"strong\"><mark name=\"w1\"/>on"
+              "</emphasis>,<break time=\"500ms\"/> <mark name=\"w2\"/>caf\xC3\xA9 <mark name=\"w3\"/>\xF0\x9F\x98\x80 "
+              "<mark name=\"w4\"/>&amp;</speak>");
+    const auto at = [&](std::u16string_view s) { return static_cast<uint32_t>(sapi.find(s)); };
+    const std::vector<ServiceWord> expected = {
+        {at(u"Go"), at(u"Go") + 2, 0},
+        {at(u"on"), at(u",<") + 1, 500}, // a tag does not part a word
+        {at(u"caf"), at(u"caf") + 4, 0},
+        {at(u"\U0001F600"), at(u"\U0001F600") + 2, 0}, // both halves of the pair
+        {at(u"&amp;"), at(u"&amp;") + 1, 0},
+    };
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(lead, 200);
+    // Without words asked for, the message is the same but for the marks.
+    EXPECT_EQ(SapiXmlToServiceSsml(sapi), "<speak><break time=\"200ms\"/>Go <emphasis level=\"strong\">on</emphasis>,"
+                                          "<break time=\"500ms\"/> caf\xC3\xA9 \xF0\x9F\x98\x80 &amp;</speak>");
+}
+
 TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
     EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
 }
