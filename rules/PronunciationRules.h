@@ -47,6 +47,8 @@ bool Contains(std::string_view sub, std::string_view text);
 // When hits is given, the positions of the occurrences in text are appended to it.
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement,
                        std::vector<size_t>* hits = nullptr);
+// Whether the rule's trigger test passes on text (its replacements are then made).
+bool Fires(const PronunciationRule& rule, std::string_view text);
 // Runs one rule. When it fires and has a chapter number, stores it in lastChapter after the
 // replacements. observer, when given, is told of each replacement made.
 std::string ApplyRule(const PronunciationRule& rule, std::string text, int32_t& lastChapter,

@@ -2,7 +2,6 @@
 #include "rules/PronunciationRules.h"
 
 namespace pathwend {
-namespace {
 
 bool Fires(const PronunciationRule& rule, std::string_view text) {
     switch (rule.Mode) {
@@ -15,6 +14,8 @@ bool Fires(const PronunciationRule& rule, std::string_view text) {
     }
     return false;
 }
+
+namespace {
 
 std::string ApplyTable(std::span<const PronunciationRule> table, std::string text, int32_t& lastChapter,
                        const ReplacementObserver* observer) {

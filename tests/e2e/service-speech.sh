@@ -12,44 +12,17 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 shots=${3:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-e2e-service.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    [ -n "${PATHWEND_SPEECHD_DIR:-}" ] && "$src/tests/e2e/speech-service.sh" stop "$PATHWEND_SPEECHD_DIR" || true
-    [ -n "${PATHWEND_PULSE_DIR:-}" ] && "$src/tests/e2e/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$src/tests/e2e/session.sh" e2e-service
 
 cp "$build/pathwend" "$work/pathwend"
 cp "$src/resources/Pathwend.rtf" "$work/"
 printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-eval "$("$src/tests/e2e/pulse-null-sink.sh" start)"
+start_display
+start_sound
 eval "$("$src/tests/e2e/speech-service.sh" start)"
 service_dir=$PATHWEND_SPEECHD_DIR
 
-parec -d nullsink.monitor --rate=16000 --channels=1 --format=s16le --latency-msec=20 >"$work/rec.raw" &
-pids+=($!)
-
-seconds() { echo $(( $(stat -c %s "$work/rec.raw") / 32000 )); }
-rms() { sox -t raw -r 16000 -e signed -b 16 -c 1 "$work/rec.raw" -n trim "$1" "$2" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
-loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.01) }'; }
-find_window() {
-    local w=""
-    for _ in $(seq 150); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        [ -n "$w" ] && break
-        sleep 0.1
-    done
-    echo "$w"
-}
 start_reader() {
     (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
     app=$!
@@ -58,12 +31,10 @@ start_reader() {
     [ -n "$win" ] || fail "the window did not appear"
     sleep 1
 }
-key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --clearmodifiers "$2"; }
 closed_within() {
     for _ in $(seq $(($1 * 10))); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
     return 1
 }
-millis() { echo $(($(date +%s%N) / 1000000)); }
 # Pixels of the bar under the word being heard, in a shot of the screen.
 word_bar_pixels() {
     import -window root "$work/shot.png"
@@ -90,8 +61,7 @@ done
 key "$win" alt+s
 stopped=$(seconds)
 sleep 20
-last=0
-for t in $(seq 0 19); do loud "$(rms $((stopped + t)) 1)" && last=$((t + 1)); done
+last=$(speech_ends "$stopped" 20)
 echo "speech ended within ${last} s of Stop"
 [ "$last" -le 16 ] || fail "speech went on ${last} s after Stop"
 
@@ -104,9 +74,9 @@ kill -STOP "$frozen"
 pkill -STOP -f "sd_espeak-ng.*$service_dir" || true
 sleep 3
 key "$win" alt+c
-asked=$(millis)
+asked=$(now)
 closed_within 5 || fail "the window did not close while the service was frozen"
-took=$(($(millis) - asked))
+took=$(($(now) - asked))
 echo "closed $took ms after Alt+C with the service frozen"
 [ "$took" -le 1000 ] || fail "Close took $took ms with the service frozen"
 kill -CONT "$frozen"

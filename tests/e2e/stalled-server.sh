@@ -7,32 +7,14 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-stall.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
-    [ -n "${PATHWEND_PULSE_DIR:-}" ] && "$src/tests/e2e/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now() { date +%s%3N; } # milliseconds
+. "$src/tests/e2e/session.sh" stall
 
 cp "$build/pathwend" "$work/pathwend"
 cp "$src/resources/Pathwend.rtf" "$work/"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-eval "$("$src/tests/e2e/pulse-null-sink.sh" start)"
+start_display
+start_sound
 server=$(cat "$PATHWEND_PULSE_DIR/runtime/pid")
-
-parec -d nullsink.monitor --rate=16000 --channels=1 --format=s16le --latency-msec=20 >"$work/rec.raw" &
-pids+=($!)
-seconds() { echo $(( $(stat -c %s "$work/rec.raw") / 32000 )); }
-rms() { sox -t raw -r 16000 -e signed -b 16 -c 1 "$work/rec.raw" -n trim "$1" "$2" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
-loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.01) }'; }
 
 # Starts the reader; sets app and win once its window is there, and shown the milliseconds it took.
 start() {
@@ -40,16 +22,10 @@ start() {
     (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
     app=$!
     pids+=($app)
-    win=""
-    for _ in $(seq 300); do
-        win=$(xdotool search --onlyvisible --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
-        [ -n "$win" ] && break
-        sleep 0.02
-    done
+    win=$(find_window 'Recitron for Tolliver' 6)
     [ -n "$win" ] || fail "the window did not appear"
     shown=$(( $(now) - t0 ))
 }
-key() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool key --clearmodifiers "$1"; }
 # Waits up to $1 tenths of a second for the reader to end; sets status to its exit code.
 wait_end() {
     for _ in $(seq "$1"); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -70,18 +46,18 @@ t0=$(now)
 took=$(( $(now) - t0 ))
 echo "export of three chapters took ${took} ms"
 [ "$took" -le 5000 ] || fail "the export took ${took} ms with a stopped server"
-key alt+c
+key "$win" alt+c
 wait_end 20 || fail "the window did not close"
 kill -CONT "$server"
 
 echo "== server stopped during a sentence, then Alt+C"
 start
-key alt+r
+key "$win" alt+r
 sleep 2.5
 kill -STOP "$server"
 sleep 1
 t0=$(now)
-key alt+c
+key "$win" alt+c
 wait_end 50 || fail "the window did not close with a stopped server"
 took=$(( $(now) - t0 ))
 echo "Alt+C ended the program after ${took} ms (exit code $status)"
@@ -90,7 +66,7 @@ kill -CONT "$server"
 
 echo "== server stopped during a sentence: the error, then Read again once it answers"
 start
-key alt+r
+key "$win" alt+r
 sleep 2.5
 kill -STOP "$server"
 t0=$(now)
@@ -103,7 +79,7 @@ kill -CONT "$server"
 xdotool key --clearmodifiers Return
 sleep 0.5
 from=$(seconds)
-key alt+r
+key "$win" alt+r
 sleep 4
 speech=$(rms "$from" 4)
 echo "speech after Read on the answering server: RMS $speech"
@@ -120,7 +96,7 @@ cat "$work/pathwend.INI"
 
 echo "== the frame's close during a sentence"
 start
-key alt+r
+key "$win" alt+r
 sleep 2.5
 t0=$(now)
 "$src/tests/e2e/wm-close.py" "$win"

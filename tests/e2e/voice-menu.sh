@@ -8,32 +8,17 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 shot=${3:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-voice.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$src/tests/e2e/session.sh" voice
 
 cp "$build/pathwend" "$work/pathwend"
 cp "$src/resources/Pathwend.rtf" "$work/"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+start_display
 
 (cd "$work" && exec ./pathwend) 2>"$work/stderr" &
 app=$!
 pids+=($app)
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
+win=$(find_window 'Recitron for Tolliver')
 [ -n "$win" ] || fail "the window did not appear"
 sleep 1
 xdotool windowfocus --sync "$win" 2>/dev/null || true

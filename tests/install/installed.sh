@@ -10,14 +10,7 @@
 set -euo pipefail
 check=$1
 build=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-installed.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../e2e/session.sh" installed
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -57,10 +50,7 @@ touch "$work/installed"
     fail "pathwend-export did not find the book"
 [ "$(wc -l <"$work/transcript")" -gt 1000 ] || fail "the transcript is short: $(wc -l <"$work/transcript") lines"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+start_display
 
 (cd "$cwd" && exec env -u XDG_CONFIG_HOME HOME="$home" "$prefix/bin/pathwend") 2>"$work/stderr" &
 app=$!

@@ -14,18 +14,6 @@
 namespace pathwend {
 namespace {
 
-bool Fires(const PronunciationRule& rule, const std::string& text) {
-    switch (rule.Mode) {
-    case TriggerMode::Single:
-        return Contains(rule.Trigger, text);
-    case TriggerMode::Either:
-        return Contains(rule.Trigger, text) || Contains(rule.OtherTrigger, text);
-    case TriggerMode::Excluding:
-        return Contains(rule.Trigger, text) && !Contains(rule.OtherTrigger, text);
-    }
-    return false;
-}
-
 struct Effect {
     int fired = 0;
     int changed = 0;

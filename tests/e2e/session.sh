@@ -1,0 +1,65 @@
+# What the end-to-end tests share; sourced, never run:
+#   . tests/e2e/session.sh NAME
+# gives a private work folder $work (named after NAME), the array pids of processes to end at exit,
+# fail MESSAGE, now (milliseconds), and
+#   start_display           an Xvfb display of our own for this shell (DISPLAY, QT_QPA_PLATFORM=xcb)
+#   start_sound             a private PulseAudio null sink (pulse-null-sink.sh), recorded from then on
+#                           into $work/rec.raw, measured by
+#     seconds               how many seconds are recorded so far
+#     rms FROM LENGTH       the RMS amplitude of LENGTH seconds from second FROM
+#     loud RMS              whether that is speech rather than silence
+#     speech_ends FROM LENGTH  how many seconds after second FROM the last loud one of the next
+#                           LENGTH seconds ends (0: all silent)
+#   find_window NAME [S]    the first visible window whose name matches NAME, waited for up to S
+#                           seconds (15); empty when none came
+#   key WINDOW KEYS         focuses the window and presses KEYS through the X server
+# At exit the processes of pids are ended (woken first, should a test have stopped one), and so are
+# the sound server, a speech service started with speech-service.sh, and the work folder.
+
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-$1.XXXXXX")
+pids=()
+unset PATHWEND_PULSE_DIR PATHWEND_SPEECHD_DIR # only what this test starts is ended by it
+
+cleanup() {
+    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
+    [ -n "${PATHWEND_SPEECHD_DIR:-}" ] && "$e2e_dir/speech-service.sh" stop "$PATHWEND_SPEECHD_DIR" || true
+    [ -n "${PATHWEND_PULSE_DIR:-}" ] && "$e2e_dir/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+now() { date +%s%3N; }
+
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+}
+
+start_sound() {
+    eval "$("$e2e_dir/pulse-null-sink.sh" start)"
+    # A short latency, so that the first sentence is not held back.
+    parec -d nullsink.monitor --rate=16000 --channels=1 --format=s16le --latency-msec=20 >"$work/rec.raw" &
+    pids+=($!)
+}
+seconds() { echo $(($(stat -c %s "$work/rec.raw") / 32000)); }
+rms() { sox -t raw -r 16000 -e signed -b 16 -c 1 "$work/rec.raw" -n trim "$1" "$2" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.01) }'; }
+speech_ends() {
+    local last=0
+    for t in $(seq 0 $(($2 - 1))); do loud "$(rms $(($1 + t)) 1)" && last=$((t + 1)); done
+    echo "$last"
+}
+
+find_window() {
+    local w="" tries=$((${2:-15} * 50))
+    for _ in $(seq "$tries"); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && break
+        sleep 0.02
+    done
+    echo "$w"
+}
+key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --clearmodifiers "$2"; }
