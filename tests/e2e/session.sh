@@ -13,8 +13,9 @@
 #   find_window NAME [S]    the first visible window whose name matches NAME, waited for up to S
 #                           seconds (15); empty when none came
 #   key WINDOW KEYS         focuses the window and presses KEYS through the X server
-# At exit the processes of pids are ended (woken first, should a test have stopped one), and so are
-# the sound server, a speech service started with speech-service.sh, and the work folder.
+# At exit the processes of pids are ended (woken first, should a test have stopped one) and waited
+# for, and so are the sound server, a speech service started with speech-service.sh, and the work
+# folder.
 
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/pathwend-$1.XXXXXX")
@@ -23,6 +24,11 @@ unset PATHWEND_PULSE_DIR PATHWEND_SPEECHD_DIR # only what this test starts is en
 
 cleanup() {
     for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
+    # A reader that is closing still writes its settings into the work folder: wait for it.
+    for p in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null || true
+    done
     [ -n "${PATHWEND_SPEECHD_DIR:-}" ] && "$e2e_dir/speech-service.sh" stop "$PATHWEND_SPEECHD_DIR" || true
     [ -n "${PATHWEND_PULSE_DIR:-}" ] && "$e2e_dir/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true
     rm -rf "$work"

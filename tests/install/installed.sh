@@ -63,7 +63,7 @@ for _ in $(seq 150); do
     xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
     sleep 0.1
 done
-[ -n "$win" ] || fail "the window did not appear"
+[ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
 sleep 1
 xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
