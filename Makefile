@@ -4,6 +4,8 @@ SAN_BUILD ?= build-san
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
+# ccache, where installed, keeps rebuilds of the three builds short.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package tsan-configure tsan-build tsan-test
 
@@ -11,7 +13,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON $(LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,7 +29,7 @@ test: build san-build tsan-build
 # The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
 san-configure: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON -DPATHWEND_WERROR=ON >/dev/null
+	  -DPATHWEND_SANITIZE=ON -DPATHWEND_FUZZ=ON -DPATHWEND_WERROR=ON $(LAUNCHER) >/dev/null
 
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
@@ -51,7 +53,7 @@ package: build
 # The race-checked build: clang with ThreadSanitizer, only the voice's and the window's tests.
 TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/app/*_test.cpp)))
 tsan-configure: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPATHWEND_TSAN=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPATHWEND_TSAN=ON $(LAUNCHER) >/dev/null
 
 tsan-build: tsan-configure
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)

@@ -2,7 +2,7 @@
 # Installs, with apt-get, whatever the build, the tests and the benchmarks need and this machine lacks.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   clang libclang-rt-14-dev llvm
   qt6-base-dev libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
@@ -14,6 +14,9 @@ packages=(
   unrtf
   desktop-file-utils appstream man-db dpkg-dev file
   dbus-daemon dbus-bin
+  libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
+  libtag1-dev libzip-dev epubcheck default-jre-headless lintian
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng
 )
 missing=()
 for p in "${packages[@]}"; do
