@@ -1,11 +1,12 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/Codepage1252.h"
 #include "platform/DataPaths.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -212,33 +212,35 @@ void MakeMissingFolders(const std::filesystem::path& folder) {
 }
 
 // Replaces the file at target with contents: a new file beside it, flushed to disk, then
-// renamed over the old one. Returns false, with the old file untouched, on any failure.
-bool ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
+// renamed over the old one. Returns 0, or the errno value of the step that failed with the old
+// file untouched.
+int ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return errno;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return EEXIST;
     if (old) {
         // Keep the settings file's owner and permissions; a failure here does not stop the write.
         [[maybe_unused]] const int chownResult = ::fchown(fd, old->st_uid, old->st_gid);
         ::fchmod(fd, old->st_mode & 07777);
     }
-    const bool written = WriteAll(fd, contents) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+    int failure = WriteAll(fd, contents) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return failure;
     }
     const int dirFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return 0;
 }
 
 // The folder locks this process holds, one open descriptor per folder shared by every TIniFile
@@ -256,11 +258,9 @@ class FolderLocks {
         if (held.users++ > 0) return;
         held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (held.fd < 0) return; // no folder to lock: the operations will report what is wrong
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // A blocking wait: the kernel hands the lock over when it is released. Polling for it
+        // could miss every short moment in which another program's loop of writes let it go.
+        while (::flock(held.fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
 
@@ -281,7 +281,107 @@ class FolderLocks {
     std::map<std::string, Held> held_;
 };
 
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LeBom = "\xFF\xFE";
+constexpr std::string_view Utf16BeBom = "\xFE\xFF";
+
+// UTF-8, also of the surrogate code points a UTF-16 file may hold unpaired.
+void AppendCodePoint(std::string& out, char32_t cp) {
+    const auto byte = [&](uint32_t value) { out += static_cast<char>(value); };
+    if (cp < 0x80) {
+        byte(cp);
+    } else if (cp < 0x800) {
+        byte(0xC0 | cp >> 6), byte(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        byte(0xE0 | cp >> 12), byte(0x80 | (cp >> 6 & 0x3F)), byte(0x80 | (cp & 0x3F));
+    } else {
+        byte(0xF0 | cp >> 18), byte(0x80 | (cp >> 12 & 0x3F)), byte(0x80 | (cp >> 6 & 0x3F));
+        byte(0x80 | (cp & 0x3F));
+    }
+}
+
+// The code point of the UTF-8 sequence at text[at], surrogates included, and its length; a byte
+// that starts no well-formed sequence is one Windows-1252 character.
+std::pair<char32_t, size_t> NextCodePoint(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t length = lead < 0x80                   ? 1
+                          : lead >= 0xC2 && lead < 0xE0 ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 0;
+    if (length == 1) return {lead, 1};
+    if (length > 1 && at + length <= text.size()) {
+        char32_t cp = lead & (0x7F >> length);
+        bool wellFormed = true;
+        for (size_t i = 1; i < length; ++i) {
+            wellFormed = wellFormed && (byte(at + i) & 0xC0) == 0x80;
+            cp = cp << 6 | (byte(at + i) & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (wellFormed && cp >= least[length] && cp <= 0x10FFFF) return {cp, length};
+    }
+    return {Cp1252ToCodePoint(lead), 1};
+}
+
 } // namespace
+
+ProfileText DecodeProfileText(std::string_view bytes) {
+    if (bytes.starts_with(Utf8Bom)) return {ProfileEncoding::Utf8Bom, std::string(bytes.substr(3)), {}};
+    const bool little = bytes.starts_with(Utf16LeBom);
+    if (!little && !bytes.starts_with(Utf16BeBom)) return {ProfileEncoding::Bytes, std::string(bytes), {}};
+    ProfileText decoded{little ? ProfileEncoding::Utf16Le : ProfileEncoding::Utf16Be, {}, {}};
+    const auto unit = [&](size_t at) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[at]),
+                   second = static_cast<unsigned char>(bytes[at + 1]);
+        return little ? first | second << 8 : first << 8 | second;
+    };
+    size_t at = 2;
+    for (; at + 1 < bytes.size(); at += 2) {
+        const char32_t cp = unit(at);
+        if (cp >= 0xD800 && cp < 0xDC00 && at + 3 < bytes.size()) {
+            if (const char32_t low = unit(at + 2); low >= 0xDC00 && low < 0xE000) {
+                AppendCodePoint(decoded.text, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        AppendCodePoint(decoded.text, cp);
+    }
+    decoded.tail = bytes.substr(at);
+    return decoded;
+}
+
+std::string EncodeProfileText(const ProfileText& text) {
+    switch (text.encoding) {
+    case ProfileEncoding::Bytes:
+        return text.text;
+    case ProfileEncoding::Utf8Bom:
+        return std::string(Utf8Bom) + text.text;
+    case ProfileEncoding::Utf16Le:
+    case ProfileEncoding::Utf16Be:
+        break;
+    }
+    const bool little = text.encoding == ProfileEncoding::Utf16Le;
+    std::string bytes(little ? Utf16LeBom : Utf16BeBom);
+    bytes.reserve(2 + text.text.size() * 2 + text.tail.size());
+    const auto unit = [&](char32_t value) {
+        const char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+    };
+    for (size_t at = 0; at < text.text.size();) {
+        const auto [cp, length] = NextCodePoint(text.text, at);
+        at += length;
+        if (cp < 0x10000) {
+            unit(cp);
+        } else {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes + text.tail;
+}
 
 std::optional<std::string> ProfileGetString(std::string_view fileText, std::string_view section,
                                             std::string_view key) {
@@ -364,18 +464,18 @@ void TIniFile::Lock() const {
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
     Lock();
-    const std::optional<std::string> text = ReadWholeFile(path_);
-    if (!text) return defaultValue;
-    const std::optional<std::string> value = ProfileGetString(*text, section, key);
+    const std::optional<std::string> bytes = ReadWholeFile(path_);
+    if (!bytes) return defaultValue;
+    const std::optional<std::string> value = ProfileGetString(DecodeProfileText(*bytes).text, section, key);
     return ProfileParseInteger(value ? std::optional<std::string_view>(*value) : std::nullopt, defaultValue);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
     Lock();
-    const std::optional<std::string> text = ReadWholeFile(path_);
+    const std::optional<std::string> bytes = ReadWholeFile(path_);
     std::optional<std::string> value;
-    if (text) value = ProfileGetString(*text, section, key);
+    if (bytes) value = ProfileGetString(DecodeProfileText(*bytes).text, section, key);
     return value ? *value : std::string(defaultValue);
 }
 
@@ -387,24 +487,28 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (path_.empty()) throw std::runtime_error(NoSettingsFolderError);
     MakeMissingFolders(std::filesystem::path(path_).parent_path());
     Lock();
-    const auto fail = [&] { return std::runtime_error("Unable to write to " + path_); };
+    const auto fail = [&](const std::string& cause) {
+        return std::runtime_error("Unable to write to " + path_ + ": " + cause);
+    };
     // A symbolic link keeps pointing at the settings: the file it names is the one replaced.
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
     const std::string target = error ? path_ : resolved.string();
 
-    int readError = 0;
-    const std::optional<std::string> text = ReadWholeFile(target, &readError);
-    if (!text && readError != ENOENT) throw fail(); // never replace a file whose contents we could not read
+    ReadFailure readFailure;
+    const std::optional<std::string> bytes = ReadWholeFile(target, &readFailure);
+    // Never replace a file whose contents we could not read.
+    if (!bytes && readFailure.error != ENOENT) throw fail(readFailure.cause);
     struct stat old {};
-    const bool exists = text && ::stat(target.c_str(), &old) == 0;
+    const bool exists = bytes && ::stat(target.c_str(), &old) == 0;
     // A read-only file stays as it is, as it would on Windows; the write bits are checked as well as
     // access() because the superuser passes access() for any file.
     if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-        throw fail();
-    if (!ReplaceFile(target, ProfileSetString(text.value_or(""), section, key, value),
-                     exists ? &old : nullptr))
-        throw fail();
+        throw fail(std::strerror(EACCES));
+    ProfileText text = DecodeProfileText(bytes.value_or(""));
+    text.text = ProfileSetString(text.text, section, key, value);
+    if (const int replaceError = ReplaceFile(target, EncodeProfileText(text), exists ? &old : nullptr))
+        throw fail(std::strerror(replaceError));
 }
 
 std::string SettingsPathForExecutable(const std::string& executablePath) {

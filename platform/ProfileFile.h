@@ -34,12 +34,32 @@ std::string ProfileSetString(std::string_view fileText, std::string_view section
 // negative numbers).
 int32_t ProfileParseInteger(std::optional<std::string_view> value, int32_t defaultValue);
 
+// How a settings file's text is stored. A file that starts with a byte order mark holds Unicode
+// text, which the Windows profile functions read and write back in the file's own encoding;
+// every other file is text of 8-bit bytes, taken byte for byte.
+enum class ProfileEncoding { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+
+struct ProfileText {
+    ProfileEncoding encoding = ProfileEncoding::Bytes;
+    std::string text; // what the pure text operations above work on: UTF-8 for a Unicode file
+    std::string tail; // a UTF-16 file's odd last byte, kept as it was
+};
+// The text of a file's bytes: after a UTF-16 BOM (FF FE little-endian, FE FF big-endian) the
+// text as UTF-8 (a lone surrogate as its own three bytes, so that nothing is lost); after a
+// UTF-8 BOM (EF BB BF) the rest as it is; without a BOM the bytes themselves.
+ProfileText DecodeProfileText(std::string_view fileBytes);
+// The file's bytes for a text: the inverse of DecodeProfileText, the BOM included, so that
+// EncodeProfileText(DecodeProfileText(b)) == b for any bytes b. Bytes of the text that are not
+// UTF-8 (a value written by hand) are taken as Windows-1252 in a UTF-16 file.
+std::string EncodeProfileText(const ProfileText& text);
+
 // An INI file on disk, opened per operation like the component library's TIniFile.
 // Programs sharing a settings file take turns: from its first operation until it is destroyed,
 // a TIniFile holds an advisory lock (flock) on the file's folder, so that the keys written
 // through one object (a window's position, a bookmark's four keys) land together and are read
-// together. Objects of one process share the lock. A lock not granted within two seconds (an
-// instance hung while holding it) is given up and the operation goes ahead without it.
+// together. Objects of one process share the lock. The lock is waited for as long as it takes:
+// it is held only for the few reads or writes of one object, and going ahead without it would
+// mix two programs' keys.
 class TIniFile {
   public:
     explicit TIniFile(std::string path);
@@ -47,15 +67,19 @@ class TIniFile {
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
     const std::string& FileName() const { return path_; }
-    // Never fails: a missing file, section or key, or an unusable value gives the default.
+    // Never fails: a missing file, section or key, or an unusable value gives the default; so
+    // does a file that is not a regular file (a named pipe is not waited on). A file with a byte
+    // order mark is read as DecodeProfileText gives it.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // Writes a decimal value. The file is replaced atomically (a new file beside it, flushed, then
-    // renamed over it; owner and permissions kept), so it is never left half written. Throws
-    // std::runtime_error("Unable to write to <FileName()>") and leaves the old file as it was when
-    // the directory cannot take the new file, the file is read-only (no write permission bit, also
-    // for the superuser) or it exists but cannot be read. A symbolic link is followed.
+    // renamed over it; owner and permissions kept), so it is never left half written, and keeps
+    // its encoding (EncodeProfileText). Throws
+    // std::runtime_error("Unable to write to <FileName()>: <cause>") and leaves the old file as it
+    // was when the directory cannot take the new file, the file is read-only (no write permission
+    // bit, also for the superuser) or it exists but cannot be read (a folder or a named pipe
+    // among them). The cause is the system's text or what the file is. A symbolic link is followed.
     // A missing folder of the file is made first (mode 0700, as XDG asks of a config folder). An
     // empty path (no folder for the settings) reads as empty and throws NoSettingsFolderError.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);

@@ -612,8 +612,15 @@ RtfDocument ParsePlainText(std::string_view bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path, const std::string& nameForMessage) {
-    std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) throw std::runtime_error("Cannot open file " + nameForMessage);
+    ReadFailure failure;
+    std::optional<std::string> bytes = ReadWholeFile(path, &failure, BookSizeLimit);
+    if (!bytes) throw std::runtime_error("Cannot open file " + nameForMessage + ": " + failure.cause);
+    // A stray NUL or two is let through (the parsers skip it); a share like that of binary data
+    // (one byte in 256 of random bytes) is not.
+    const auto nuls = static_cast<size_t>(std::count(bytes->begin(), bytes->end(), '\0'));
+    if (nuls > 8 && nuls > bytes->size() / 1000)
+        throw std::runtime_error(nameForMessage + " is neither RTF nor text: " + std::to_string(nuls) +
+                                 " of its " + std::to_string(bytes->size()) + " bytes are NUL");
     return std::move(*bytes);
 }
 

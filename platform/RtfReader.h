@@ -67,7 +67,16 @@ RtfDocument ParseRtf(std::string_view bytes);
 // Plain text: CR, LF and CR LF each end a paragraph; no formatting.
 RtfDocument ParsePlainText(std::string_view bytes);
 
-// Reads a whole file. Throws std::runtime_error("Cannot open file <name>") when it cannot be opened.
+// The largest book the reader takes: far beyond any novel (the longest run to a few megabytes),
+// small enough that the text, its view and its rewritten copies fit in memory.
+inline constexpr uint64_t BookSizeLimit = uint64_t{256} << 20;
+
+// Reads a whole book file. Throws std::runtime_error("Cannot open file <name>: <cause>") when
+// it cannot be read: the system's reason, or what it is when it is not a regular file (a
+// folder, a named pipe, a socket, a device: refused at once), or its size and the limit when it
+// is larger than BookSizeLimit (refused before it is read). Throws
+// "<name> is neither RTF nor text: ..." when more than one byte in a thousand is NUL, as in
+// binary files and never in a book's text or RTF.
 std::string ReadFileBytes(const std::string& path, const std::string& nameForMessage);
 
 // What loading a book into the view does: RTF when the bytes look like RTF, plain text otherwise.

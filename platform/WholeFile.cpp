@@ -1,34 +1,80 @@
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pathwend {
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
-    const auto fail = [&](int fd) -> std::optional<std::string> {
-        if (error) *error = errno;
+namespace {
+
+// What a file that is not a regular file is, in the user's words.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+    return "it is not a regular file";
+}
+
+std::string SizeText(uint64_t bytes) {
+    return std::to_string(bytes) + " bytes (" + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB)";
+}
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, ReadFailure* failure, uint64_t limit) {
+    int fd = -1;
+    const auto fail = [&](int error, std::string cause) -> std::optional<std::string> {
+        if (failure) *failure = {error, std::move(cause)};
         if (fd >= 0) ::close(fd);
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(fd);
-    std::string bytes;
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENXIO && ::stat(path.c_str(), &info) == 0)
+            return fail(EINVAL, KindOf(info.st_mode)); // a socket
+        return fail(error, std::strerror(error));
+    }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
+    if (::fstat(fd, &info) != 0) return fail(errno, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, KindOf(info.st_mode));
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > limit)
+        return fail(EFBIG, "it is " + SizeText(size) + ", more than the limit of " + SizeText(limit));
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t filled = 0;
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size()) {
+            // The file grew since fstat: read on, a step at a time, up to the limit.
+            if (bytes.size() >= limit) {
+                char probe;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more > 0)
+                    return fail(EFBIG, "it grew past the limit of " + SizeText(limit) + " while it was read");
+                if (more < 0 && errno == EINTR) continue;
+                if (more < 0) return fail(errno, std::strerror(errno));
+                break;
+            }
+            const uint64_t step = std::min<uint64_t>(limit - bytes.size(), 65536);
+            bytes.resize(bytes.size() + static_cast<size_t>(step));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(fd);
+            return fail(errno, std::strerror(errno));
         }
-        bytes.append(buffer, static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(filled);
     return bytes;
 }
 

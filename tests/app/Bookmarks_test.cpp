@@ -147,7 +147,7 @@ TEST_F(Bookmarks, AnUnwritableSettingsFileIsReported) {
     settingsPath = folder.filePath("blocker/pathwend.INI");
     OpenBook();
     window->btnSetBookmark->click();
-    EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + "."});
+    EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + ": Not a directory."});
     errors.clear();
 }
 

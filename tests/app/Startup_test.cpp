@@ -1,6 +1,7 @@
 // Start-up and shut-down of the main window: placement, colour, size, the book, the settings
 // file at close, and the window's controls as the user meets them.
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -11,7 +12,10 @@
 
 #include "platform/ProfileFile.h"
 #include "resources/PathwendConst.h"
+#include "tests/BadBooks.h"
 #include "tests/app/WindowFixture.h"
+
+#include <sys/stat.h>
 
 namespace pathwend {
 namespace {
@@ -75,7 +79,7 @@ TEST_F(WindowTest, WithoutTheBookTheWindowStillOpensSizedColouredAndPlaced) {
     Open(std::nullopt, "[Metrics]\nLeft=40\nTop=30\n", options);
     QDir::setCurrent(previous);
 
-    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf."});
+    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf: No such file or directory."});
     EXPECT_EQ(window->size(), QSize(772, 575));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->palette().color(QPalette::Window), RandomWindowColour(seed));
@@ -92,8 +96,64 @@ TEST_F(WindowTest, AFolderNamedLikeTheBookIsReportedAsNotOpened) {
     Open(std::nullopt, std::nullopt, options);
     QDir::setCurrent(previous);
 
-    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf."});
+    EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf: it is a folder."});
     EXPECT_EQ(window->riched->TextLength(), 0);
+}
+
+// The loader refuses files that are no book at once: what the file is in the error box, an
+// empty view, and no wait for a writer of a named pipe.
+TEST_F(WindowTest, FilesThatAreNoBookAreReportedWithTheirCause) {
+    for (const test::BadBook& book : test::MakeBadBooks(folder.filePath("books").toStdString())) {
+        SCOPED_TRACE(book.name);
+        errors.clear();
+        PathwendOptions options = Options();
+        options.bookPath = book.path.string();
+        Open(std::nullopt, std::nullopt, options);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].startsWith(QString::fromStdString(book.message))) << errors[0].toStdString();
+        EXPECT_EQ(window->riched->TextLength(), 0);
+        window.reset();
+    }
+}
+
+// A settings file that is a named pipe or a folder: the window opens centred without waiting,
+// and at close says why it cannot save and leaves it as it is.
+TEST_F(WindowTest, ASettingsFileThatIsNoFileGivesTheDefaultsAndIsKept) {
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[&] { ASSERT_EQ(::mkfifo(settingsPath.toLocal8Bit().constData(), 0600), 0); },
+         "it is a named pipe (FIFO)"},
+        {[&] { ASSERT_TRUE(QDir().mkdir(settingsPath)); }, "it is a folder."}, // the box's period
+    };
+    for (const auto& [make, cause] : cases) {
+        SCOPED_TRACE(cause.toStdString());
+        errors.clear();
+        make();
+        Open("Text.\n");
+        EXPECT_EQ(window->pos(), Centred());
+        Close();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].toStdString(),
+                  ("Unable to write to " + settingsPath + ": " + cause).toStdString());
+        EXPECT_FALSE(QFileInfo(settingsPath).isFile());
+        QFile::remove(settingsPath);
+        QDir().rmdir(settingsPath);
+    }
+}
+
+// A settings file saved by a Windows editor in UTF-16: the position is read from it, and the
+// position written at close keeps the file in UTF-16 with all it held.
+TEST_F(WindowTest, AUtf16SettingsFileIsReadAndStaysUtf16) {
+    const std::string before = EncodeProfileText(
+        {ProfileEncoding::Utf16Le, "; Fen\xC3\xA9\r\n[Metrics]\r\nLeft=300\r\nTop=200\r\n", {}});
+    Open("Text.\n", before);
+    EXPECT_EQ(window->pos(), QPoint(300, 200));
+    window->move(123, 45);
+    Close();
+    const std::string after = Settings();
+    EXPECT_EQ(after,
+              EncodeProfileText(
+                  {ProfileEncoding::Utf16Le, "; Fen\xC3\xA9\r\n[Metrics]\r\nLeft=123\r\nTop=45\r\n", {}}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(WindowTest, LoadsABookThatIsNotRtfAsPlainText) {
@@ -149,7 +209,7 @@ TEST_F(WindowTest, AnUnwritableSettingsFileAtCloseIsReportedAndTheWindowStillGoe
     settingsPath = folder.filePath("blocker/pathwend.INI");
     Open("Text.\n");
     Close();
-    EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + "."});
+    EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + ": Not a directory."});
 }
 
 TEST_F(WindowTest, ShowsItsCaptionAndKeepsItsSize) {

@@ -1,5 +1,6 @@
-// The settings file's reader and writer on any file contents: reading never fails, and a write
-// changes the one key it names and nothing that another key reads.
+// The settings file's reader and writer on any file contents: reading never fails, a write
+// changes the one key it names and nothing that another key reads, and a file's encoding (a
+// byte order mark's) round-trips.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -57,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t value = input.ConsumeIntegral<int32_t>();
     const std::string file = input.ConsumeRemainingBytesAsString();
 
+    // A file with a byte order mark comes back byte for byte from its text...
+    const pathwend::ProfileText decoded = pathwend::DecodeProfileText(file);
+    if (pathwend::EncodeProfileText(decoded) != file)
+        Fail("the encoding does not round-trip", section, key, file, file);
+    // ...and a key written into its text reads back from the file it is saved as.
+    pathwend::ProfileText changed = decoded;
+    changed.text = pathwend::ProfileSetString(decoded.text, section, key, std::to_string(value));
+    const std::string saved = pathwend::EncodeProfileText(changed);
+    if (pathwend::ProfileParseInteger(
+            pathwend::ProfileGetString(pathwend::DecodeProfileText(saved).text, section, key), value ^ 1) !=
+        value)
+        Fail("the key does not read back from the encoded file", section, key, file, saved);
+
     (void)pathwend::ProfileParseInteger(pathwend::ProfileGetString(file, section, key), 7);
     const auto otherBefore = pathwend::ProfileGetString(file, otherSection, otherKey);
 
@@ -67,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ...and every other key reads as before.
     if (!(SameName(section, otherSection) && SameName(key, otherKey)) &&
         pathwend::ProfileGetString(written, otherSection, otherKey) != otherBefore)
-        Fail(("another key changed: [" + otherSection + "] " + otherKey).c_str(), section, key, file, written);
+        Fail(("another key changed: [" + otherSection + "] " + otherKey).c_str(), section, key, file,
+             written);
     return 0;
 }

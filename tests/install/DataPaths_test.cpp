@@ -157,7 +157,7 @@ TEST(SettingsLocation, AConfigHomeThatIsAFileFailsAtTheWriteAndKeepsTheFile) {
         settings.WriteInteger("Metrics", "Left", 40);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini);
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini + ": Not a directory");
     }
     EXPECT_EQ(ReadWholeFile(file), "not a folder");
 }

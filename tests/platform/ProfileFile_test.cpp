@@ -220,12 +220,17 @@ TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
     fs::create_directory(directory);
     Put(PathOf("plain"), "x");
 
-    for (const std::string& path : {readOnly, directory, PathOf("plain/pathwend.INI")}) {
+    const std::pair<std::string, std::string> failures[] = {
+        {readOnly, "Permission denied"},
+        {directory, "it is a folder"},
+        {PathOf("plain/pathwend.INI"), "Not a directory"},
+    };
+    for (const auto& [path, cause] : failures) {
         try {
             TIniFile(path).WriteInteger("Metrics", "Left", 5);
             ADD_FAILURE() << "wrote " << path;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), "Unable to write to " + path);
+            EXPECT_EQ(e.what(), "Unable to write to " + path + ": " + cause);
         }
     }
     EXPECT_EQ(Contents(readOnly), "[Metrics]\nLeft=1\n");
@@ -273,6 +278,72 @@ TEST_F(IniFileOnDisk, BadFilesReadAndWriteAsDocumented) {
         EXPECT_EQ(Contents(path), c.afterWrite);
         EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Left", -1), 7);
     }
+}
+
+// Settings files with a byte order mark, as Windows editors save them: read as text, written
+// back in their own encoding with every other character kept.
+TEST_F(IniFileOnDisk, UnicodeFilesKeepTheirEncoding) {
+    const auto utf16 = [](std::u16string_view text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string before, after; // around WriteInteger("Metrics", "Top", 84)
+    } cases[] = {
+        {"UTF-16 LE", utf16(u"; Fen\u00E9\U0001F600\r\n[Metrics]\r\nLeft=300\r\n", true),
+         utf16(u"; Fen\u00E9\U0001F600\r\n[Metrics]\r\nLeft=300\r\nTop=84\r\n", true)},
+        {"UTF-16 BE", utf16(u"[Metrics]\nLeft = 300\nTop=1\n[Voice]\nName=\u00C5sa\n", false),
+         utf16(u"[Metrics]\nLeft = 300\nTop=84\n[Voice]\nName=\u00C5sa\n", false)},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF[Metrics]\r\nLeft=300\r\n",
+         "\xEF\xBB\xBF[Metrics]\r\nLeft=300\r\nTop=84\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf("pathwend.INI");
+        Put(path, c.before);
+        EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Left", -1), 300);
+        TIniFile(path).WriteInteger("Metrics", "Top", 84);
+        EXPECT_EQ(Contents(path), c.after);
+        EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Top", -1), 84);
+    }
+    Put(PathOf("pathwend.INI"), cases[1].before);
+    EXPECT_EQ(TIniFile(PathOf("pathwend.INI")).ReadString("Voice", "Name", ""), "\xC3\x85sa");
+
+    // What a UTF-16 file can hold beyond well-formed text comes back byte for byte.
+    for (const std::string& bytes : {utf16(u"a", true) + "\x41", utf16(u"\xD800=\xDC00", true),
+                                     utf16(u"[\xDBFF]", false), std::string("\xFF\xFE")}) {
+        EXPECT_EQ(EncodeProfileText(DecodeProfileText(bytes)), bytes);
+    }
+}
+
+// A settings path that names a named pipe or a folder: reading gives the defaults at once
+// (nothing waits for a writer) and writing leaves it as it is, saying what it is.
+TEST_F(IniFileOnDisk, APipeOrAFolderGivesTheDefaultsAndIsNotReplaced) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo.INI").c_str(), 0600), 0);
+    fs::create_directory(PathOf("folder.INI"));
+    const std::pair<std::string, std::string> cases[] = {
+        {PathOf("fifo.INI"), "it is a named pipe (FIFO)"},
+        {PathOf("folder.INI"), "it is a folder"},
+    };
+    for (const auto& [path, cause] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(TIniFile(path).ReadInteger("Metrics", "Left", 122), 122);
+        try {
+            TIniFile(path).WriteInteger("Metrics", "Left", 5);
+            ADD_FAILURE() << "wrote " << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + path + ": " + cause);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(PathOf("fifo.INI")));
+    EXPECT_TRUE(fs::is_directory(PathOf("folder.INI")));
+    EXPECT_EQ(EntriesInDir(), 2u);
 }
 
 // Two programs closing at the same moment each write their window position (two keys through

@@ -296,12 +296,16 @@ TEST(RtfReader, ReadFileBytes) {
     std::ofstream(dir / "book.rtf", std::ios::binary) << bytes;
     EXPECT_EQ(ReadFileBytes((dir / "book.rtf").string(), "book.rtf"), bytes);
 
-    for (const std::filesystem::path& unreadable : {dir / "missing.rtf", dir}) {
+    const std::pair<std::filesystem::path, std::string> unreadable[] = {
+        {dir / "missing.rtf", "No such file or directory"},
+        {dir, "it is a folder"},
+    };
+    for (const auto& [path, cause] : unreadable) {
         try {
-            ReadFileBytes(unreadable.string(), "Pathwend.rtf");
-            ADD_FAILURE() << unreadable << " was read";
+            ReadFileBytes(path.string(), "Pathwend.rtf");
+            ADD_FAILURE() << path << " was read";
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Cannot open file Pathwend.rtf");
+            EXPECT_EQ(e.what(), "Cannot open file Pathwend.rtf: " + cause);
         }
     }
     std::filesystem::remove_all(dir);

@@ -118,7 +118,8 @@ TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {
     const ToolRun help = RunTool("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: pathwend-export")) << help.out;
-    EXPECT_EQ(RunTool("--transcript no-such-book.rtf").err, "Cannot open file no-such-book.rtf.\n");
+    EXPECT_EQ(RunTool("--transcript no-such-book.rtf").err,
+              "Cannot open file no-such-book.rtf: No such file or directory.\n");
 }
 
 } // namespace
