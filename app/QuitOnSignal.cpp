@@ -41,8 +41,12 @@ QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) 
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(Signals); ++i)
-        sigaction(Signals[i], &action, &previous[i]);
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+        sigaction(Signals[i], nullptr, &previous[i]);
+        // Started under nohup, the program keeps ignoring the hangup.
+        if (Signals[i] == SIGHUP && previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(Signals[i], &action, nullptr);
+    }
     QCoreApplication::instance()->installEventFilter(this);
 }
 

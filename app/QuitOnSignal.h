@@ -13,7 +13,8 @@ namespace pathwend {
 class QuitOnSignal : public QObject {
     Q_OBJECT
   public:
-    // Catches the three signals from now on and closes window, on its thread, when one arrives.
+    // Catches the three signals from now on and closes window, on its thread, when one arrives;
+    // SIGHUP only when it is not ignored already (nohup).
     // One instance at a time; the signals' previous handling comes back when it is destroyed.
     explicit QuitOnSignal(QWidget& window);
     ~QuitOnSignal() override;

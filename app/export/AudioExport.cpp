@@ -21,6 +21,7 @@
 #include "app/export/Captions.h"
 #include "app/export/ChapterWorker.h"
 #include "app/export/ExportProgress.h"
+#include "app/export/OutputFolder.h"
 #include "speech/VoiceSettings.h"
 
 namespace pathwend {
@@ -38,7 +39,7 @@ class StopSignals {
     StopSignals() {
         sigemptyset(&set_);
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set_, signal);
+            if (signal != SIGHUP || !Ignored(signal)) sigaddset(&set_, signal);
         sigprocmask(SIG_BLOCK, &set_, &previous_);
         fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
         if (fd_ < 0) {
@@ -63,15 +64,21 @@ class StopSignals {
     }
 
   private:
+    // nohup ignores SIGHUP for the tool; a blocked signal would still reach the signalfd.
+    static bool Ignored(int signal) {
+        struct sigaction current {};
+        return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+
     sigset_t set_{}, previous_{};
     int fd_ = -1;
 };
 
 struct ChapterFile {
     const BookChapter* chapter;
-    std::string name;                // "01 Chapter One.ogg"
-    fs::path path, part;             // in the folder: the final name and the hidden one written first
-    fs::path captions, captionsPart; // the same for the captions beside it; empty without --captions
+    std::string name;         // "01 Chapter One.ogg"
+    std::string captionsName; // "01 Chapter One.vtt"; empty without --captions
+    fs::path path, captions;  // their final paths in the folder; captions empty without --captions
 };
 
 int CoreCount() {
@@ -80,27 +87,16 @@ int CoreCount() {
     return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-void PrepareFolder(const fs::path& dir) {
-    std::error_code error;
-    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
-        throw std::runtime_error(dir.string() + " is not a folder");
-    fs::create_directories(dir, error);
-    if (error) throw std::runtime_error("Cannot create the folder " + dir.string() + ": " + error.message());
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        throw std::runtime_error("Cannot write to the folder " + dir.string() + ": " + std::strerror(errno));
-}
-
-std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const fs::path& dir,
+std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const OutputFolder& folder,
                                    std::string_view extension, bool captions) {
     const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
     std::vector<ChapterFile> files;
     for (const BookChapter& chapter : chapters) {
         const std::string name = ChapterFileName(chapter, digits, extension);
-        ChapterFile file{&chapter, name, dir / name, dir / ("." + name + ".part"), {}, {}};
+        ChapterFile file{&chapter, name, {}, folder.FinalPath(name), {}};
         if (captions) {
-            const std::string captionsName = CaptionsPath(name);
-            file.captions = dir / captionsName;
-            file.captionsPart = dir / ("." + captionsName + ".part");
+            file.captionsName = CaptionsPath(name);
+            file.captions = folder.FinalPath(file.captionsName);
         }
         files.push_back(std::move(file));
     }
@@ -121,24 +117,10 @@ void RefuseExisting(const std::vector<ChapterFile>& files) {
     throw std::runtime_error(message + "; add --force to replace them");
 }
 
-// Gives a finished file its final name; without force never replaces a file that appeared meanwhile.
-void Publish(const fs::path& part, const fs::path& path, bool force) {
-    int result = force ? std::rename(part.c_str(), path.c_str())
-                       : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && !force && (errno == EINVAL || errno == ENOSYS)) { // a file system without NOREPLACE
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(path, error)))
-            errno = EEXIST;
-        else
-            result = std::rename(part.c_str(), path.c_str());
-    }
-    if (result != 0) throw std::runtime_error("Cannot name " + path.string() + ": " + std::strerror(errno));
-}
-
 // The captions go first: a chapter's audio file under its final name always has its captions.
-void Publish(const ChapterFile& file, bool force) {
-    if (!file.captions.empty()) Publish(file.captionsPart, file.captions, force);
-    Publish(file.part, file.path, force);
+void Publish(const OutputFolder& folder, const ChapterFile& file, bool force) {
+    if (!file.captionsName.empty()) folder.Publish(file.captionsName, force);
+    folder.Publish(file.name, force);
 }
 
 // Checks a voice name in a process of its own: this one must not start espeak-ng before it forks
@@ -215,9 +197,10 @@ std::string WorkerEnd(const ChapterWorker& worker, int status) {
 // Runs the files' workers, at most jobs at a time, longest chapter first.
 class ExportRun {
   public:
-    ExportRun(std::vector<ChapterFile> files, const AudioFormat& format, const ExportOptions& options,
-              ExportProgress& progress)
-        : files_(std::move(files)), format_(format), options_(options), progress_(progress) {}
+    ExportRun(const OutputFolder& folder, std::vector<ChapterFile> files, const AudioFormat& format,
+              const ExportOptions& options, ExportProgress& progress)
+        : folder_(folder), files_(std::move(files)), format_(format), options_(options), progress_(progress) {
+    }
 
     void Run(int jobs, bool terminal) {
         std::vector<size_t> order(files_.size());
@@ -238,9 +221,8 @@ class ExportRun {
     void Abandon() {
         for (Running& running : running_) {
             running.worker->Kill();
-            std::error_code ignored;
-            fs::remove(running.file->part, ignored);
-            if (!running.file->captionsPart.empty()) fs::remove(running.file->captionsPart, ignored);
+            folder_.Discard(running.file->name);
+            if (!running.file->captionsName.empty()) folder_.Discard(running.file->captionsName);
         }
         running_.clear();
     }
@@ -251,8 +233,9 @@ class ExportRun {
         job.chapter = file.chapter;
         job.format = &format_;
         job.tags = {file.chapter->title, std::string(Album), std::string(Artist), file.chapter->track};
-        job.partPath = file.part.string();
-        job.captionsPartPath = file.captionsPart.string();
+        job.partPath = folder_.TemporaryPath(file.name).string();
+        if (!file.captionsName.empty())
+            job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
         job.displayName = file.path.string();
         job.narration = options_.VoiceFor(false);
         job.dialogue = options_.VoiceFor(true);
@@ -285,7 +268,7 @@ class ExportRun {
             if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
                 throw std::runtime_error(WorkerEnd(worker, status));
-            Publish(file, options_.force);
+            Publish(folder_, file, options_.force);
             running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
             ++finished_;
             progress_.ChapterDone(file.name);
@@ -301,6 +284,7 @@ class ExportRun {
                                  signal);
     }
 
+    const OutputFolder& folder_;
     std::vector<ChapterFile> files_;
     const AudioFormat& format_;
     const ExportOptions& options_;
@@ -323,16 +307,15 @@ void ExportAudio(const ExportOptions& given, std::ostream& progressOut, bool ter
     if (!format) throw std::runtime_error("Unknown audio format " + options.format);
     const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
-    const fs::path dir = options.audioDir;
-    PrepareFolder(dir);
-    std::vector<ChapterFile> files = PlanFiles(chapters, dir, format->extension, options.captions);
+    const OutputFolder folder(options.audioDir);
+    std::vector<ChapterFile> files = PlanFiles(chapters, folder, format->extension, options.captions);
     if (!options.force) RefuseExisting(files);
 
     size_t length = 0;
     for (const BookChapter& chapter : chapters)
         length += chapter.spokenLength;
     ExportProgress progress(progressOut, terminal, files.size(), length);
-    ExportRun run(std::move(files), *format, options, progress);
+    ExportRun run(folder, std::move(files), *format, options, progress);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
     } catch (...) {

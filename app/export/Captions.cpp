@@ -1,9 +1,12 @@
 #include "app/export/Captions.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "platform/Codepage1252.h"
 
@@ -85,11 +88,25 @@ std::string WebVtt(std::span<const CaptionCue> cues, int sampleRate) {
     return vtt;
 }
 
-void WriteCaptionsFile(const std::string& path, std::span<const CaptionCue> cues, int sampleRate) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << WebVtt(cues, sampleRate);
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write " + path);
+void WriteCaptionsFile(const std::string& path, const std::string& nameForMessage,
+                       std::span<const CaptionCue> cues, int sampleRate) {
+    const auto fail = [&](int error) {
+        throw std::runtime_error("Cannot write " + nameForMessage + ": " + std::strerror(error));
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail(errno);
+    const std::string vtt = WebVtt(cues, sampleRate);
+    for (std::string_view rest = vtt; !rest.empty();) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+    if (::close(fd) != 0) fail(errno);
 }
 
 } // namespace pathwend

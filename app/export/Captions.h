@@ -41,7 +41,9 @@ class CaptionRecorder {
 // The WebVTT file of cues at the given sample rate ("HH:MM:SS.mmm" times; '&', '<' and '>'
 // escaped, so no cue text can end a cue or be read as markup).
 std::string WebVtt(std::span<const CaptionCue> cues, int sampleRate);
-// Writes WebVtt(cues, sampleRate) to path; throws std::runtime_error naming the file on failure.
-void WriteCaptionsFile(const std::string& path, std::span<const CaptionCue> cues, int sampleRate);
+// Writes WebVtt(cues, sampleRate) to path; on failure throws
+// std::runtime_error("Cannot write <nameForMessage>: <the system's cause>").
+void WriteCaptionsFile(const std::string& path, const std::string& nameForMessage,
+                       std::span<const CaptionCue> cues, int sampleRate);
 
 } // namespace pathwend

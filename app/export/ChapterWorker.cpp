@@ -54,7 +54,8 @@ void WriteAll(int fd, std::string_view bytes) {
         }
         file.Finish();
         if (!job.captionsPartPath.empty())
-            WriteCaptionsFile(job.captionsPartPath, captions.Cues(), EspeakSampleRate());
+            WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), captions.Cues(),
+                              EspeakSampleRate());
     } catch (const std::exception& error) {
         WriteAll(reportFd, ErrorMark + std::string(error.what()));
         status = 1;
@@ -63,8 +64,13 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 void ResetSignalsForWorker(pid_t parent) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+        struct sigaction current {};
+        // A hangup the tool was started to ignore (nohup) must not end its workers either.
+        if (signal == SIGHUP && sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         std::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -27,7 +27,8 @@ class ChapterWorker {
   public:
     // Forks the worker. The calling process must not have started espeak-ng (the worker starts
     // it afresh) and must have no other threads. The worker gets the default signal actions and
-    // an empty signal mask, dies when the calling process dies, and closes closeInWorker.
+    // an empty signal mask (SIGHUP stays ignored when it is), dies when the calling process
+    // dies, and closes closeInWorker.
     // Throws std::runtime_error when the process cannot be made.
     ChapterWorker(const ChapterJob& job, std::span<const int> closeInWorker);
     ~ChapterWorker(); // kills and reaps a worker that is still there

@@ -39,13 +39,18 @@ void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTe
 }
 
 void WriteTranscript(const ExportOptions& options, std::ostream& out) {
+    size_t texts = 0;
     ForEachSpokenText(options.bookFile, options.from,
                       [&](const std::string& sapiXml, int32_t chapter, const SentenceContext&) {
+                          ++texts;
                           if (options.chapters) out << chapter << '\t';
                           out << Cp1252ToUtf8(sapiXml) << '\n';
                           if (!out) throw std::runtime_error("Cannot write the transcript");
                       });
     if (!out.flush()) throw std::runtime_error("Cannot write the transcript");
+    if (texts == 0)
+        throw std::runtime_error("The book " + options.bookFile + " has no text to speak" +
+                                 (options.from > 0 ? " from position " + std::to_string(options.from) : ""));
 }
 
 } // namespace pathwend

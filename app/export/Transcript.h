@@ -24,7 +24,8 @@ void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTe
 
 // The transcript mode: every text of ForEachSpokenText(options.bookFile, options.from) as one
 // UTF-8 line (after "<chapter>\t" with options.chapters). Throws std::runtime_error as
-// ForEachSpokenText does, and when out cannot be written.
+// ForEachSpokenText does, when out cannot be written, and when the pass speaks nothing (a book
+// with no text to speak), as the audio mode does.
 void WriteTranscript(const ExportOptions& options, std::ostream& out);
 
 } // namespace pathwend

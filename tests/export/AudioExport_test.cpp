@@ -12,14 +12,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "reading/PathwendUtils.h"
+#include "tests/BadBooks.h"
 
 namespace pathwend {
 namespace {
@@ -96,15 +99,18 @@ class AudioExport : public ::testing::Test {
     void TearDown() override { fs::remove_all(scratch_); }
 
     // Starts the tool in a process group of its own, stdout and stderr to files in the scratch
-    // folder, with a file size limit in bytes when fileLimit is not zero.
-    pid_t Start(const std::vector<std::string>& args, rlim_t fileLimit = 0) {
+    // folder (named after log), with a file size limit in bytes when fileLimit is not zero, and
+    // SIGHUP ignored, as nohup starts it, when ignoreHangup.
+    pid_t Start(const std::vector<std::string>& args, rlim_t fileLimit = 0, const std::string& log = "",
+                bool ignoreHangup = false) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
-            ::dup2(::open((scratch_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+            ::dup2(::open((scratch_ / ("stdout" + log + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                    STDOUT_FILENO);
-            ::dup2(::open((scratch_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+            ::dup2(::open((scratch_ / ("stderr" + log + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                    STDERR_FILENO);
+            if (ignoreHangup) std::signal(SIGHUP, SIG_IGN);
             if (fileLimit) {
                 const rlimit limit{fileLimit, fileLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -118,10 +124,11 @@ class AudioExport : public ::testing::Test {
         }
         return pid;
     }
-    ToolRun Finish(pid_t pid) {
+    ToolRun Finish(pid_t pid, const std::string& log = "") {
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return {status, Slurp(scratch_ / "stdout.txt"), Slurp(scratch_ / "stderr.txt")};
+        return {status, Slurp(scratch_ / ("stdout" + log + ".txt")),
+                Slurp(scratch_ / ("stderr" + log + ".txt"))};
     }
     ToolRun Run(const std::vector<std::string>& args, rlim_t fileLimit = 0) {
         return Finish(Start(args, fileLimit));
@@ -394,6 +401,134 @@ TEST_F(AudioExport, ListsTheInstalledVoicesOneALine) {
     for (const char* voice : {"en-us", "en-gb-scotland", "de"})
         EXPECT_NE(std::find(voices.begin(), voices.end(), voice), voices.end()) << voice;
     EXPECT_EQ(std::find(voices.begin(), voices.end(), "mb-en1"), voices.end());
+}
+
+// Waits, with a generous bound, until done() holds; returns whether it did.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(120)) {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool HasTemporaryFile(const fs::path& dir) {
+    const std::vector<std::string> names = FilesIn(dir);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.ends_with(".part"); });
+}
+
+// Files that are no book, in both modes: refused at once with the path and the cause, never read
+// whole (the peak memory of every run stays far below the sizes involved).
+TEST_F(AudioExport, FilesThatAreNoBookAreRefusedAtOnceWithTheirCause) {
+    const fs::path dir = scratch_ / "books";
+    fs::create_directory(dir);
+    std::vector<test::BadBook> books = test::MakeBadBooks(dir);
+    std::ofstream(dir / "empty.rtf").close();
+    books.push_back(
+        {"empty", dir / "empty.rtf", "The book " + (dir / "empty.rtf").string() + " has no text to speak"});
+    for (const test::BadBook& book : books)
+        for (const std::string mode : {"--transcript", "--audio"}) {
+            SCOPED_TRACE(book.name + " " + mode);
+            std::vector<std::string> args{mode};
+            if (mode == "--audio") args.push_back(Dir("out"));
+            args.push_back(book.path.string());
+            const pid_t tool = Start(args);
+            int status = 0;
+            if (!WaitFor([&] { return ::waitpid(tool, &status, WNOHANG) == tool; },
+                         std::chrono::seconds(60))) {
+                ::kill(-tool, SIGKILL);
+                ::waitpid(tool, &status, 0);
+                ADD_FAILURE() << "still running after a minute";
+            }
+            const ToolRun run = Finish(tool); // reaped already: only its output is read
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << run.err;
+            EXPECT_NE(run.err.find(book.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            rusage children{};
+            ::getrusage(RUSAGE_CHILDREN, &children);
+            EXPECT_LT(children.ru_maxrss, 200 * 1024) << "KB at the peak";
+            EXPECT_EQ(FilesIn(Dir("out")), std::vector<std::string>{});
+        }
+}
+
+// Another run holding the folder: the export refuses at once, naming the folder and that run,
+// and leaves the other's temporary files alone; once the folder is free, the next run clears
+// what a killed run left and publishes only its own files.
+TEST_F(AudioExport, AFolderInUseIsRefusedAndAKilledRunsLeftoversAreCleared) {
+    const fs::path dir = Dir("book");
+    fs::create_directories(dir);
+    const std::string leftover = ".01 Chapter One.wav.999999.part";
+    std::ofstream(dir / leftover) << "half a chapter";
+    const int lock = ::open((dir / ".pathwend-export.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const std::string holder = std::to_string(::getpid());
+    ASSERT_EQ(::write(lock, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+
+    const ToolRun refused = Run({"--audio", dir.string(), "--format", "wav", Book.string()});
+    EXPECT_EQ(refused.ExitCode(), 1);
+    EXPECT_NE(refused.err.find("The folder " + dir.string() +
+                               " is in use by another pathwend-export (process " + holder + ")"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(FilesIn(dir),
+              (std::vector<std::string>{".01 Chapter One.wav.999999.part", ".pathwend-export.lock"}));
+
+    ::close(lock);
+    const ToolRun run = Run({"--audio", dir.string(), "--format", "wav", Book.string()});
+    EXPECT_EQ(run.ExitCode(), 0) << run.err;
+    EXPECT_EQ(FilesIn(dir), BookFiles);
+}
+
+// Two exports into one folder at once, as a user starts them from two terminals: the second
+// waits for nothing and claims nothing of the first; every file published is the whole chapter.
+TEST_F(AudioExport, TwoExportsIntoOneFolderPublishOnlyWholeChapters) {
+    ASSERT_EQ(Run({"--audio", Dir("single"), "--format", "wav", Book.string()}).ExitCode(), 0);
+    std::map<std::string, size_t> whole;
+    for (const std::string& name : BookFiles)
+        whole[name] = ReadAudio(fs::path(Dir("single")) / name).samples.size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path dir = Dir("both" + std::to_string(round));
+        const std::vector<std::string> args{"--audio", dir.string(), "--format",   "wav",
+                                            "--jobs",  "2",          Book.string()};
+        const pid_t first = Start(args, 0, "1");
+        int status = 0;
+        bool firstEnded = false;
+        // The second starts once the first is at work in the folder (or, on a slow machine, done).
+        ASSERT_TRUE(WaitFor([&] {
+            return fs::exists(dir / ".pathwend-export.lock") || HasTemporaryFile(dir) ||
+                   (firstEnded = ::waitpid(first, &status, WNOHANG) == first);
+        }));
+        const ToolRun second = Finish(Start(args, 0, "2"), "2");
+        ToolRun firstRun = Finish(first, "1");
+        if (firstEnded) firstRun.status = status;
+        EXPECT_EQ(firstRun.ExitCode(), 0) << firstRun.err;
+        const bool refused = second.err.find("is in use by another pathwend-export") != std::string::npos ||
+                             second.err.find("already exists") != std::string::npos;
+        EXPECT_TRUE(second.ExitCode() == 0 || (second.ExitCode() == 1 && refused)) << second.err;
+        EXPECT_EQ(FilesIn(dir), BookFiles);
+        for (const std::string& name : BookFiles)
+            EXPECT_EQ(ReadAudio(dir / name).samples.size(), whole[name]) << name;
+    }
+}
+
+// Started under nohup, the export does not end when its terminal hangs up (SIGHUP to the whole
+// process group, workers included).
+TEST_F(AudioExport, UnderNohupAHangupDoesNotEndTheExport) {
+    const fs::path dir = Dir("book");
+    const pid_t tool =
+        Start({"--audio", dir.string(), "--format", "wav", "--jobs", "2", Book.string()}, 0, "", true);
+    int status = 0;
+    bool ended = false;
+    ASSERT_TRUE(WaitFor(
+        [&] { return HasTemporaryFile(dir) || (ended = ::waitpid(tool, &status, WNOHANG) == tool); }));
+    ::kill(-tool, SIGHUP);
+    ToolRun run = Finish(tool);
+    if (ended) run.status = status;
+    EXPECT_EQ(run.ExitCode(), 0) << run.status << run.err;
+    EXPECT_EQ(FilesIn(dir), BookFiles);
 }
 
 } // namespace
