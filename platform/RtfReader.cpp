@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -616,10 +617,16 @@ std::string ReadFileBytes(const std::string& path, const std::string& nameForMes
     std::optional<std::string> bytes = ReadWholeFile(path, &failure, BookSizeLimit);
     if (!bytes) throw std::runtime_error("Cannot open file " + nameForMessage + ": " + failure.cause);
     // A stray NUL or two is let through (the parsers skip it); a share like that of binary data
-    // (one byte in 256 of random bytes) is not.
-    const auto nuls = static_cast<size_t>(std::count(bytes->begin(), bytes->end(), '\0'));
-    if (nuls > 8 && nuls > bytes->size() / 1000)
-        throw std::runtime_error(nameForMessage + " is neither RTF nor text: " + std::to_string(nuls) +
+    // (one byte in 256 of random bytes) is not. memchr keeps the look at a text without NULs
+    // to a few microseconds.
+    const size_t allowed = std::max<size_t>(8, bytes->size() / 1000);
+    size_t nuls = 0;
+    for (const char* at = bytes->data(); nuls <= allowed; ++at, ++nuls) {
+        at = static_cast<const char*>(std::memchr(at, '\0', bytes->size() - (at - bytes->data())));
+        if (!at) break;
+    }
+    if (nuls > allowed)
+        throw std::runtime_error(nameForMessage + " is neither RTF nor text: more than " + std::to_string(allowed) +
                                  " of its " + std::to_string(bytes->size()) + " bytes are NUL");
     return std::move(*bytes);
 }

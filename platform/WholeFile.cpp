@@ -48,22 +48,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path, ReadFailure* f
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > limit)
         return fail(EFBIG, "it is " + SizeText(size) + ", more than the limit of " + SizeText(limit));
-    std::string bytes(static_cast<size_t>(size), '\0');
+    // One byte more than the file holds, so that reaching its end needs no second buffer.
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
     size_t filled = 0;
     while (true) {
         if (filled == bytes.size()) {
-            // The file grew since fstat: read on, a step at a time, up to the limit.
-            if (bytes.size() >= limit) {
-                char probe;
-                const ssize_t more = ::read(fd, &probe, 1);
-                if (more > 0)
-                    return fail(EFBIG, "it grew past the limit of " + SizeText(limit) + " while it was read");
-                if (more < 0 && errno == EINTR) continue;
-                if (more < 0) return fail(errno, std::strerror(errno));
-                break;
-            }
-            const uint64_t step = std::min<uint64_t>(limit - bytes.size(), 65536);
-            bytes.resize(bytes.size() + static_cast<size_t>(step));
+            // The file grew since fstat: read on, in growing steps, up to one byte past the limit.
+            if (filled > limit)
+                return fail(EFBIG, "it grew past the limit of " + SizeText(limit) + " while it was read");
+            uint64_t next = filled + std::max<uint64_t>(filled, 65536);
+            if (limit < UINT64_MAX) next = std::min<uint64_t>(next, limit + 1);
+            bytes.resize(static_cast<size_t>(next));
         }
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
@@ -73,6 +68,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, ReadFailure* f
         }
         filled += static_cast<size_t>(n);
     }
+    if (filled > limit) return fail(EFBIG, "it grew past the limit of " + SizeText(limit) + " while it was read");
     ::close(fd);
     bytes.resize(filled);
     return bytes;
