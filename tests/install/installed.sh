@@ -57,27 +57,27 @@ start_display
 (cd "$cwd" && exec env -u XDG_CONFIG_HOME HOME="$home" "$prefix/bin/pathwend") 2>"$work/stderr" &
 app=$!
 pids+=($app)
+# The window is waited for as long as the program runs (a loaded machine may make it slow; two
+# minutes bound a hang). An error at start-up (no book) is shown in a box before the window.
 win=""
-for _ in $(seq 150); do
-    win=$(xdotool search --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
+for _ in $(seq 1200); do
+    win=$(xdotool search --onlyvisible --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
     [ -n "$win" ] && break
-    # An error at start-up (no book) is shown in a box before the window.
     xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$work/stderr")"
     sleep 0.1
 done
-[ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
-sleep 1
-xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
+[ -n "$win" ] || fail "the window did not appear in two minutes: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-# Into the book view, to the end of the book, Set Bookmark, then Close.
+# Into the book view, to the end of the book, Set Bookmark, then Close: the X server hands the
+# keys to the window in this order, so each is handled before the next.
 xdotool mousemove --window "$win" 300 300 click 1
 xdotool key --clearmodifiers ctrl+End
-sleep 0.3
 xdotool key --clearmodifiers alt+b
-sleep 0.5
 xdotool key --clearmodifiers alt+c
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close"
+wait "$app" || fail "the program ended with status $?: $(cat "$work/stderr")"
 
 ini="$home/.config/pathwend/pathwend.INI"
 [ -f "$ini" ] || fail "no $ini; stderr: $(cat "$work/stderr")"
