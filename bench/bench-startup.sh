@@ -68,7 +68,7 @@ time_once() {
   local painted
   painted=$(awk '$1 == "painted" { print $2; exit }' "$tmp/painted")
   awk -v s="$start" -v e="$end" -v c="$cpu" -v p="${painted:-0}" 'BEGIN {
-    split(c, t, " "); printf "%d %d %d\n", (e - s) * 1000, (t[1] + t[2]) * 1000, p > 0 ? p / 1000 - s * 1000 : -1 }' >>"$out"
+    split(c, t, " "); printf "%d %d %d\n", (e - s) * 1000, (t[1] + t[2]) * 1000, (p > 0 ? p / 1000 - s * 1000 : -1) }' >>"$out"
 }
 # "best median" of column $2 of a file of time_once lines.
 best_median() {
