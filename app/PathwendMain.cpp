@@ -126,7 +126,7 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
             view.SetDefaultFont(family, points);
         };
     CreateComponents();
-    SpVoice1.Loaded();
+    if (!options_.connectVoiceAfterFirstPaint) SpVoice1.Loaded();
     voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
                                options_.voices.check ? options_.voices : EspeakVoiceCatalog());
     FormCreate();

@@ -42,6 +42,9 @@ struct PathwendOptions {
     std::function<void(TRichEdit& view, const QString& family, double points)> setViewFont;
     // The voices the context menu offers and how a chosen voice is checked; empty: espeak-ng's.
     VoiceCatalog voices;
+    // The voice connects when the caller says so (SpVoice1.Connect, the program's start-up does
+    // once the window shows) or at the first sentence; false: while the window is created.
+    bool connectVoiceAfterFirstPaint = false;
 };
 
 // The window colour of a seed: three draws from a generator seeded with it, each uniform over

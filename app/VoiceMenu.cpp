@@ -14,6 +14,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace pathwend {
@@ -23,41 +24,63 @@ VoiceCatalog EspeakVoiceCatalog() {
 }
 
 VoiceCatalog SpeechServiceVoiceCatalog() {
-    // Asked once, on a thread of its own that the window never waits for.
-    auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
-    auto voices =
-        std::make_shared<std::shared_future<std::vector<std::string>>>(answer->get_future().share());
-    std::thread([answer] {
+    // Asked once, on a thread of its own that the window never waits for, when the voices are
+    // first wanted (Prepare, once the window shows, or a menu).
+    struct Answer {
         std::vector<std::string> names;
-        try {
-            // English voices; the espeak-ng module also lists every voice with each of its
-            // variants ("English (America)+Alex"), which would make the menu hundreds long.
-            for (const SpeechServiceVoice& voice : ListSpeechServiceVoices())
-                if (voice.language.size() >= 2 && (voice.language[0] | 0x20) == 'e' &&
-                    (voice.language[1] | 0x20) == 'n' && voice.name.find('+') == std::string::npos)
-                    names.push_back(voice.module + "/" + voice.name);
-        } catch (const std::exception&) {
-            // no service: the menu lists no voices, and reading reports why
-        }
-        answer->set_value(std::move(names));
-    }).detach();
-    const auto known = [voices]() -> const std::vector<std::string>* {
-        if (voices->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
-        return &voices->get();
+        std::string defaultModule;
     };
-    return {[known] {
-                const std::vector<std::string>* names = known();
-                return names ? *names : std::vector<std::string>();
+    struct Question {
+        std::once_flag asked;
+        std::promise<Answer> answer;
+        std::shared_future<Answer> voices = answer.get_future().share();
+    };
+    auto question = std::make_shared<Question>();
+    const auto ask = [question] {
+        std::call_once(question->asked, [question] {
+            std::thread([question] {
+                Answer found;
+                try {
+                    // English voices; the espeak-ng module also lists every voice with each of its
+                    // variants ("English (America)+Alex"), which would make the menu hundreds long.
+                    for (const SpeechServiceVoice& voice : ListSpeechServiceVoices(&found.defaultModule))
+                        if (voice.language.size() >= 2 && (voice.language[0] | 0x20) == 'e' &&
+                            (voice.language[1] | 0x20) == 'n' && voice.name.find('+') == std::string::npos)
+                            found.names.push_back(voice.module + "/" + voice.name);
+                } catch (const std::exception&) {
+                    // no service: the menu lists no voices, and reading reports why
+                }
+                question->answer.set_value(std::move(found));
+            }).detach();
+        });
+    };
+    // The answer when it has come; never waits, and a check alone does not ask.
+    const auto ready = [question]() -> const Answer* {
+        if (question->voices.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        return &question->voices.get();
+    };
+    return {[ask, ready] {
+                ask();
+                const Answer* answer = ready();
+                return answer ? answer->names : std::vector<std::string>();
             },
-            [known](std::string_view name) -> VoiceCheck {
-                const std::vector<std::string>* names = known();
+            [ready](std::string_view name) -> VoiceCheck {
+                const Answer* answer = ready();
                 // Until the service answers, and for a voice of the built-in engine (no module
                 // named), the name stands as written: the service then speaks in its own voice.
-                if (!names || name.find('/') == std::string_view::npos) return {std::string(name), {}};
-                if (std::find(names->begin(), names->end(), name) != names->end())
+                if (!answer || name.find('/') == std::string_view::npos) return {std::string(name), {}};
+                if (std::find(answer->names.begin(), answer->names.end(), name) != answer->names.end())
                     return {std::string(name), {}};
                 return {{}, "not found"};
-            }};
+            },
+            [ask, ready] {
+                ask();
+                const Answer* answer = ready();
+                return answer && !answer->defaultModule.empty()
+                           ? "The service's default (" + answer->defaultModule + ")"
+                           : std::string("The service's default");
+            },
+            ask};
 }
 
 VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog)
@@ -111,6 +134,9 @@ void VoiceMenu::AddTo(QMenu& menu) {
         if (sameAsNarrator) {
             item(QStringLiteral("Same as narrator"), {}, current.empty());
             sub->addSeparator();
+        } else if (catalog_.ownVoice) {
+            item(QString::fromStdString(catalog_.ownVoice()), std::string(DefaultNarratorVoice), current.empty());
+            sub->addSeparator();
         }
         std::vector<std::string> voices = EnglishVoices();
         if (!current.empty() && std::find(voices.begin(), voices.end(), current) == voices.end())
@@ -118,19 +144,31 @@ void VoiceMenu::AddTo(QMenu& menu) {
         for (const std::string& voice : voices)
             item(QString::fromStdString(voice), voice, voice == current);
     };
-    voiceList("Voice", "voiceMenu", settings_.narrator, false, &VoiceMenu::ChooseNarrator);
-    voiceList("Dialogue voice", "dialogueVoiceMenu", settings_.dialogue, true, &VoiceMenu::ChooseDialogue);
+    // The speech service speaks a name without a module (a voice of the built-in engine) in its
+    // own voice, the narrator's for dialogue: the menus check what is heard, never a name the
+    // service does not have.
+    const auto heard = [this](const std::string& name) {
+        return catalog_.ownVoice && name.find('/') == std::string::npos ? std::string() : name;
+    };
+    voiceList("Voice", "voiceMenu", heard(settings_.narrator), false, &VoiceMenu::ChooseNarrator);
+    voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true, &VoiceMenu::ChooseDialogue);
     menu.addAction(faster_);
     menu.addAction(slower_);
     menu.addAction(normal_);
 }
 
+void VoiceMenu::Prepare() {
+    if (catalog_.prepare) catalog_.prepare();
+}
+
 const std::vector<std::string>& VoiceMenu::EnglishVoices() {
     if (!voicesListed_) {
-        voicesListed_ = true;
         try {
             if (catalog_.englishVoices) englishVoices_ = catalog_.englishVoices();
+            // None yet: the speech service may still be answering; asked again at the next menu.
+            voicesListed_ = !englishVoices_.empty();
         } catch (const std::exception& error) {
+            voicesListed_ = true;
             ShowProblem(error.what());
         }
     }

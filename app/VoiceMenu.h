@@ -22,11 +22,17 @@ namespace pathwend {
 struct VoiceCatalog {
     std::function<std::vector<std::string>()> englishVoices; // installed names, in menu order
     VoiceChecker check;
+    // The speech service's: the name of the voice it speaks in when given a name without a module
+    // (one of the built-in engine's, as the settings hold by default); empty for espeak-ng.
+    std::function<std::string()> ownVoice = {};
+    // Starts listing the voices in the background; empty when listing them costs nothing ahead.
+    std::function<void()> prepare = {};
 };
 VoiceCatalog EspeakVoiceCatalog();
 // The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English
 // (America)"). The window never waits for the service: the list is asked for in the background,
-// and until it comes the menus list no voices and a name is taken as written.
+// and until it comes the menus list no voices and a name is taken as written. The voice menu's
+// first item is the service's own voice, checked while the narrator has no voice of the service.
 VoiceCatalog SpeechServiceVoiceCatalog();
 
 // Words per minute one Faster or Slower step adds or takes away.
@@ -51,6 +57,8 @@ class VoiceMenu : public QObject {
     void ChooseNarrator(const std::string& name);
     void ChooseDialogue(const std::string& name); // empty: the same as the narrator
 
+    // Starts what the menus will need, without waiting for it (the program does once the window shows).
+    void Prepare();
     // Adds the voice items to a context menu; the menu may be shown and deleted later.
     void AddTo(QMenu& menu);
     QAction* FasterAction() const { return faster_; }

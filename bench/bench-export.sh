@@ -67,4 +67,4 @@ for jobs in 1 "$cores"; do
   report "pathwend-export --jobs $jobs" "$wall" "$cpu" "$rss" "$(audio_seconds "$tmp/audio"/*.wav)"
   echo "  $(ls "$tmp/audio" | wc -l) files, $(du -sh "$tmp/audio" | cut -f1)"
 done
-echo "targets: --jobs $cores at most 0.65x espeak-ng's wall time on 2 cores; peak under 150 MB"
+echo "targets: --jobs $cores at most 0.55x espeak-ng's wall time on 2 cores (0.5x is the floor); peak under 150 MB"

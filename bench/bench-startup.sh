@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the reader until its window shows the shipped book, against a bare Qt window of the
-# same size with an empty text view (target: within 1.5x), and the reader's peak memory with a
-# generated 1 MB book loaded.
+# same size with an empty text view (target: within 1.2x), with a session bus and without one, and
+# the reader's peak memory with a generated 1 MB book loaded.
 # Both programs run on one Xvfb server (Qt's offscreen platform when Xvfb is missing) with
 # PATHWEND_EXIT_AFTER_SHOW set: a switch for this benchmark only, which makes them quit right after
 # their first paint. The reader runs as a copy in a temporary folder, so that the settings file it
@@ -15,7 +15,7 @@ build=$(cd "${1:-build}" && pwd)
 prefix=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 book_dir="$here/../resources"
-runs=9
+runs=11
 reader="$build/pathwend"
 bare="$build/bench/bare_window_bench"
 generator="$build/bench/rtf_bench"
@@ -25,8 +25,10 @@ done
 
 tmp=$(mktemp -d)
 xvfb_pid=""
+bus_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -53,23 +55,28 @@ else
 fi
 export PATHWEND_EXIT_AFTER_SHOW=1
 
-# Runs "$@" in directory $1 once; appends "wall cpu" (CPU = user + system), in milliseconds, to
-# the file named by $2.
+# Runs "$@" in directory $1 once; appends "wall cpu paint" in milliseconds to the file named by $2:
+# the time until the program ended, its CPU time (user + system), and the time until its window
+# first painted (what a user waits for; the program prints the moment).
 time_once() {
   local dir=$1 out=$2
   shift 2
   local start end cpu
   start=$EPOCHREALTIME
-  cpu=$( { TIMEFORMAT='%3U %3S'; time (cd "$dir" && "$@" >/dev/null 2>&1); } 2>&1)
+  cpu=$( { TIMEFORMAT='%3U %3S'; time (cd "$dir" && "$@" >"$tmp/painted" 2>/dev/null); } 2>&1)
   end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" -v c="$cpu" 'BEGIN { split(c, t, " "); printf "%d %d\n", (e - s) * 1000, (t[1] + t[2]) * 1000 }' >>"$out"
+  local painted
+  painted=$(awk '$1 == "painted" { print $2; exit }' "$tmp/painted")
+  awk -v s="$start" -v e="$end" -v c="$cpu" -v p="${painted:-0}" 'BEGIN {
+    split(c, t, " "); printf "%d %d %d\n", (e - s) * 1000, (t[1] + t[2]) * 1000, (p > 0 ? p / 1000 - s * 1000 : -1) }' >>"$out"
 }
-# "best median" of the wall times, then of the CPU times, in a file of time_once lines.
+# "best median" of column $2 of a file of time_once lines.
+best_median() {
+  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ a[NR] = $1 } END { print a[1], a[int((NR + 1) / 2)] }'
+}
+# "best median" of the wall times, then of the CPU times, then of the times to the first paint.
 summary() {
-  local w c
-  w=$(awk '{ print $1 }' "$1" | sort -n | awk '{ a[NR] = $1 } END { print a[1], a[int((NR + 1) / 2)] }')
-  c=$(awk '{ print $2 }' "$1" | sort -n | awk '{ a[NR] = $1 } END { print a[1], a[int((NR + 1) / 2)] }')
-  echo "$w $c"
+  echo "$(best_median "$1" 1) $(best_median "$1" 2) $(best_median "$1" 3)"
 }
 
 # The installed program, as a user starts it: outside the folder of the book, in the user's own
@@ -81,31 +88,44 @@ mkdir -p "$tmp/config"
 for entry in "$user_config"/* "$user_config"/.[!.]*; do
   [ -e "$entry" ] && [ "$(basename "$entry")" != pathwend ] && ln -s "$entry" "$tmp/config/"
 done
-run_installed() { env XDG_CONFIG_HOME="$tmp/config" "$installed"; }
 
 # One unmeasured run of each warms the file cache. Then the three take turns, so that a change in
-# the machine's load while the benchmark runs falls on all of them alike.
-(cd "$book_dir" && "$tmp/pathwend" >/dev/null 2>&1) || true
-"$bare" >/dev/null 2>&1 || true
-(cd "$tmp/elsewhere" && run_installed >/dev/null 2>&1) || true
-for _ in $(seq "$runs"); do
-  time_once "$book_dir" "$tmp/ours.times" "$tmp/pathwend"
-  time_once "$tmp" "$tmp/bare.times" "$bare"
-  time_once "$tmp/elsewhere" "$tmp/installed.times" run_installed
-done
-read -r ours_wall ours_wall_median ours_cpu ours_cpu_median < <(summary "$tmp/ours.times")
-read -r bare_wall bare_wall_median bare_cpu bare_cpu_median < <(summary "$tmp/bare.times")
-read -r inst_wall inst_wall_median inst_cpu inst_cpu_median < <(summary "$tmp/installed.times")
-echo "platform: $platform, $runs runs each; book: $(stat -c %s "$book_dir/Pathwend.rtf") bytes"
-echo "pathwend with the shipped book: wall $ours_wall ms best, $ours_wall_median ms median; CPU $ours_cpu ms best, $ours_cpu_median ms median"
-echo "bare Qt window, empty view:     wall $bare_wall ms best, $bare_wall_median ms median; CPU $bare_cpu ms best, $bare_cpu_median ms median"
-awk -v o="$ours_wall" -v b="$bare_wall" -v oc="$ours_cpu" -v bc="$bare_cpu" 'BEGIN {
-  printf "ratio pathwend / bare: %.2fx wall, %.2fx CPU (best of each; target: within 1.5x)\n", o / b, oc / (bc > 0 ? bc : 1)
-}'
-echo "installed pathwend ($installed, book from $prefix/share/pathwend): wall $inst_wall ms best, $inst_wall_median ms median; CPU $inst_cpu ms best, $inst_cpu_median ms median"
-awk -v o="$inst_wall" -v b="$bare_wall" -v oc="$inst_cpu" -v bc="$bare_cpu" 'BEGIN {
-  printf "ratio installed pathwend / bare: %.2fx wall, %.2fx CPU (best of each; target: within 1.5x)\n", o / b, oc / (bc > 0 ? bc : 1)
-}'
+# the machine's load while the benchmark runs falls on all of them alike. Each round runs in the
+# environment given: with a session bus, and without one (no address, and a runtime folder
+# without a bus socket), where nothing may start one.
+round() {
+  local label=$1 t="$tmp/$2"
+  shift 2
+  mkdir -p "$t"
+  (cd "$book_dir" && env "$@" "$tmp/pathwend" >/dev/null 2>&1) || true
+  env "$@" "$bare" >/dev/null 2>&1 || true
+  (cd "$tmp/elsewhere" && env "$@" XDG_CONFIG_HOME="$tmp/config" "$installed" >/dev/null 2>&1) || true
+  for _ in $(seq "$runs"); do
+    time_once "$book_dir" "$t/ours.times" env "$@" "$tmp/pathwend"
+    time_once "$tmp" "$t/bare.times" env "$@" "$bare"
+    time_once "$tmp/elsewhere" "$t/installed.times" env "$@" XDG_CONFIG_HOME="$tmp/config" "$installed"
+  done
+  read -r ours_wall ours_wall_median ours_cpu ours_cpu_median ours_paint ours_paint_median < <(summary "$t/ours.times")
+  read -r bare_wall bare_wall_median bare_cpu bare_cpu_median bare_paint bare_paint_median < <(summary "$t/bare.times")
+  read -r inst_wall inst_wall_median inst_cpu inst_cpu_median inst_paint inst_paint_median < <(summary "$t/installed.times")
+  echo "$label (best / median of $runs, ms):"
+  echo "  pathwend with the shipped book: window $ours_paint / $ours_paint_median; to exit $ours_wall / $ours_wall_median; CPU $ours_cpu / $ours_cpu_median"
+  echo "  bare Qt window, empty view:     window $bare_paint / $bare_paint_median; to exit $bare_wall / $bare_wall_median; CPU $bare_cpu / $bare_cpu_median"
+  echo "  installed pathwend:             window $inst_paint / $inst_paint_median; to exit $inst_wall / $inst_wall_median; CPU $inst_cpu / $inst_cpu_median"
+  awk -v o="$ours_paint" -v om="$ours_paint_median" -v i="$inst_paint" -v im="$inst_paint_median" \
+      -v b="$bare_paint" -v bm="$bare_paint_median" 'BEGIN {
+    printf "  window shown, pathwend / bare: %.2fx best, %.2fx median; installed / bare: %.2fx best, %.2fx median (target: within 1.2x)\n", o / b, om / bm, i / b, im / bm
+  }'
+}
+echo "platform: $platform, $runs runs each; book: $(stat -c %s "$book_dir/Pathwend.rtf") bytes; installed: $installed"
+if command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/bus.address" 4>"$tmp/bus.pid" </dev/null >/dev/null 2>&1
+  bus_address=$(head -n 1 "$tmp/bus.address")
+  bus_pid=$(head -n 1 "$tmp/bus.pid")
+  round "with a session bus" bus DBUS_SESSION_BUS_ADDRESS="$bus_address"
+fi
+mkdir -p "$tmp/runtime"
+round "without a session bus" nobus -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$tmp/runtime"
 
 mkdir -p "$tmp/big"
 "$generator" generate "$tmp/big/Pathwend.rtf" $((1024 * 1024)) >/dev/null

@@ -16,7 +16,7 @@ packages=(
   dbus-daemon dbus-bin
   libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
   libtag1-dev libzip-dev epubcheck default-jre-headless lintian
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
 )
 missing=()
 for p in "${packages[@]}"; do

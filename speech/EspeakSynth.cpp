@@ -68,6 +68,26 @@ int OnSamples(short* wav, int count, espeak_EVENT* events) {
     }
 }
 
+// The voice espeak-ng was left with, by name: the default one as selecting it by name leaves it,
+// or the voice that the voice elements of the last text all named; empty once anything else may
+// have happened (elements naming different voices, a voice tried by name). Selecting a voice
+// reloads its dictionary, which costs more than many a short text takes to speak: a text starts
+// from the default voice only when it would not be in the voice it was left with from its first
+// word on. Guarded by EspeakMutex.
+std::string voiceLeft;
+
+// The voice names of the markup's voice elements, in order.
+std::vector<std::string_view> VoiceElements(std::string_view ssml) {
+    const std::string_view element = "<voice name=\"";
+    std::vector<std::string_view> names;
+    for (size_t at = ssml.find(element); at != std::string_view::npos; at = ssml.find(element, at + 1)) {
+        const size_t name = at + element.size();
+        const size_t end = ssml.find('"', name);
+        names.push_back(end == std::string_view::npos ? std::string_view() : ssml.substr(name, end - name));
+    }
+    return names;
+}
+
 // Starts espeak-ng once per process; the caller holds EspeakMutex. A failed start is reported
 // to every later caller too: espeak-ng cannot be started twice.
 void EnsureStartedLocked() {
@@ -94,6 +114,7 @@ void EnsureStartedLocked() {
         throw std::runtime_error(failure);
     }
     espeak_SetSynthCallback(OnSamples);
+    voiceLeft = DefaultEspeakVoice;
 }
 
 // Whether espeak-ng loads the voice, tried once per name; the caller holds EspeakMutex and has
@@ -101,7 +122,10 @@ void EnsureStartedLocked() {
 bool LoadsLocked(const std::string& voice) {
     static std::map<std::string, bool> loads;
     auto [it, added] = loads.try_emplace(voice, false);
-    if (added) it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    if (added) {
+        voiceLeft.clear();
+        it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    }
     return it->second;
 }
 
@@ -112,8 +136,23 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
     std::vector<uint32_t> sources;
     const std::string ssml =
         SapiXmlToSsml(sapiXml, override ? voice.voice : std::string(), words ? &sources : nullptr);
-    // A voice element leaves its voice selected after the text: start every text afresh.
-    espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    // A voice element leaves its voice selected after the text: a text after one that named
+    // another voice starts afresh from the default voice, unless it opens with an element naming
+    // that voice itself.
+    const std::vector<std::string_view> voices = VoiceElements(ssml);
+    const bool opensInVoiceLeft = !voiceLeft.empty() && (voices.empty() ? voiceLeft == DefaultEspeakVoice
+                                                                         : ssml.starts_with("<voice name=\"") &&
+                                                                               voices.front() == voiceLeft);
+    espeak_ng_STATUS status = ENS_OK;
+    if (!opensInVoiceLeft) {
+        voiceLeft.clear();
+        status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    }
+    std::string voiceAfter = std::string(DefaultEspeakVoice);
+    if (!voices.empty())
+        voiceAfter = std::all_of(voices.begin(), voices.end(), [&](std::string_view v) { return v == voices.front(); })
+                         ? std::string(voices.front())
+                         : std::string();
     // Rate and volume are set only when they change: setting them also clears what a text leaves
     // behind for the next one (an emphasis at its end), and a listener who never changes them
     // hears exactly what espeak-ng says on its own.
@@ -130,7 +169,9 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
     SynthCall call{&sink, nullptr, words, &sources};
     const unsigned flags = espeakCHARS_UTF8 | espeakSSML | espeakPHONEMES | espeakENDPAUSE;
+    voiceLeft.clear(); // until the text has been spoken whole
     status = espeak_ng_Synthesize(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &call);
+    if (!call.error && status == ENS_OK) voiceLeft = std::move(voiceAfter);
     if (call.error) std::rethrow_exception(call.error);
     if (status != ENS_OK && status != ENS_SPEECH_STOPPED) // stopped: the sink asked for it
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));

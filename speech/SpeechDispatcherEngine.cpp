@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "speech/SapiMarkup.h"
 
@@ -507,14 +508,20 @@ std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choi
     return std::make_shared<SpeechDispatcherEngine>(std::move(choice));
 }
 
-std::vector<SpeechServiceVoice> ListSpeechServiceVoices() {
+std::vector<SpeechServiceVoice> ListSpeechServiceVoices(std::string* defaultModule) {
     // Asked on a thread of its own, so that a service that hangs costs the caller a bounded wait.
-    auto answer = std::make_shared<std::promise<std::vector<SpeechServiceVoice>>>();
-    std::future<std::vector<SpeechServiceVoice>> result = answer->get_future();
+    using Voices = std::pair<std::vector<SpeechServiceVoice>, std::string>;
+    auto answer = std::make_shared<std::promise<Voices>>();
+    std::future<Voices> result = answer->get_future();
     std::thread([answer] {
         try {
             std::unique_ptr<Connection> connection = Connect({});
             std::vector<SpeechServiceVoice> voices;
+            std::string module; // before any module is chosen below: the service's default
+            if (char* name = spd_get_output_module(connection->spd)) {
+                module = name;
+                std::free(name);
+            }
             std::vector<std::string> modules;
             if (char** list = spd_list_modules(connection->spd)) {
                 for (char** m = list; *m; ++m)
@@ -530,14 +537,16 @@ std::vector<SpeechServiceVoice> ListSpeechServiceVoices() {
                     free_spd_voices(list);
                 }
             }
-            answer->set_value(std::move(voices));
+            answer->set_value({std::move(voices), std::move(module)});
         } catch (...) {
             answer->set_exception(std::current_exception());
         }
     }).detach();
     if (result.wait_for(ServiceAnswerLimit) != std::future_status::ready)
         throw SpeechServiceUnavailable("The speech service stopped responding.");
-    return result.get();
+    Voices voices = result.get();
+    if (defaultModule) *defaultModule = std::move(voices.second);
+    return std::move(voices.first);
 }
 
 } // namespace pathwend

@@ -40,7 +40,8 @@ struct SpeechServiceVoice {
 };
 
 // The output modules of the service and their voices, modules in the service's order. Connects
-// for the question and disconnects; throws SpeechServiceUnavailable naming the cause.
-std::vector<SpeechServiceVoice> ListSpeechServiceVoices();
+// for the question and disconnects; throws SpeechServiceUnavailable naming the cause. When
+// defaultModule is given, it receives the module the service speaks with unless told otherwise.
+std::vector<SpeechServiceVoice> ListSpeechServiceVoices(std::string* defaultModule = nullptr);
 
 } // namespace pathwend

@@ -38,22 +38,25 @@ void WriteAll(int fd, std::string_view bytes) {
     try {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
         const BookChapter& chapter = *job.chapter;
+        // Captions only when asked for: finding each sentence's sound in its samples costs a
+        // pass over every sample.
+        const bool withCaptions = !job.captionsPartPath.empty();
         CaptionRecorder captions;
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
-            captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
+            if (withCaptions) captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
             SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
                                 [&](std::span<const int16_t> samples) {
                                     file.Write(samples);
-                                    captions.Add(samples);
+                                    if (withCaptions) captions.Add(samples);
                                     return true;
                                 });
-            captions.End();
+            if (withCaptions) captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
         file.Finish();
-        if (!job.captionsPartPath.empty())
+        if (withCaptions)
             WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), captions.Cues(),
                               EspeakSampleRate());
     } catch (const std::exception& error) {

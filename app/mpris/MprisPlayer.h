@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "app/mpris/SessionBus.h"
+
 namespace pathwend {
 
 class TfPathwendMain;
@@ -18,7 +20,7 @@ class MprisPlayer : public QObject {
     // Registers on bus as org.mpris.MediaPlayer2.pathwend, or, when another instance holds that
     // name, as org.mpris.MediaPlayer2.pathwend.instance<pid>. Without a connected bus it does
     // nothing and says nothing. Unregisters when destroyed.
-    explicit MprisPlayer(TfPathwendMain& window, QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit MprisPlayer(TfPathwendMain& window, QDBusConnection bus = ConnectToSessionBus());
     ~MprisPlayer() override;
 
     // The bus name taken; empty when none.

@@ -1,10 +1,13 @@
 #pragma once
 // For the start-up benchmark only: installed on a window when PATHWEND_EXIT_AFTER_SHOW is set,
-// it ends the application once the window has painted for the first time.
+// it prints "painted <microseconds since the epoch>" on standard output when the window paints
+// for the first time, and ends the application.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 
 namespace pathwend {
 
@@ -15,9 +18,19 @@ class QuitAfterFirstPaint : public QObject {
         if (qEnvironmentVariableIsSet("PATHWEND_EXIT_AFTER_SHOW")) window.installEventFilter(this);
     }
 
+  private:
+    bool painted_ = false;
+
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("painted %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
         return false;
     }
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "platform/Codepage1252.h"
 
@@ -359,6 +360,7 @@ double TRichEdit::DefaultFontPointSize() const {
 // --- Widget behaviour -------------------------------------------------------------------------
 
 void TRichEdit::paintEvent(QPaintEvent* event) {
+    if (!std::exchange(painted_, true)) StartLayingOutAhead();
     if (hasFocus() || !textCursor().hasSelection()) {
         QTextEdit::paintEvent(event);
         return;
@@ -381,10 +383,15 @@ void TRichEdit::showEvent(QShowEvent* event) {
 }
 
 void TRichEdit::ScheduleLayout() {
-    const unsigned generation = ++layoutGeneration_;
+    ++layoutGeneration_;
     layoutAhead_ = 0;
-    // After the first paint: what is shown is laid out first, by Qt, as it paints.
-    QTimer::singleShot(100, this, [this, generation] { LayOutNextPiece(generation); });
+    // What is shown is laid out first, by Qt, as it paints; the rest never before the first paint,
+    // however long the window takes to show.
+    if (painted_) StartLayingOutAhead();
+}
+
+void TRichEdit::StartLayingOutAhead() {
+    QTimer::singleShot(100, this, [this, generation = layoutGeneration_] { LayOutNextPiece(generation); });
 }
 
 void TRichEdit::LayOutNextPiece(unsigned generation) {

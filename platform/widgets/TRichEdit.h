@@ -79,9 +79,11 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // is laid out; restarted when the text or the font changes. Qt's own background layout of a
     // book of hundreds of thousands of paragraphs keeps a core busy for many minutes.
     void ScheduleLayout();
+    void StartLayingOutAhead();
     void LayOutNextPiece(unsigned generation);
 
     unsigned layoutGeneration_ = 0;
+    bool painted_ = false; // the view has painted once: laying out ahead may start
     int layoutAhead_ = 0; // widget position up to which the text is laid out
 
     int32_t maxLength_ = 0;

@@ -144,6 +144,49 @@ TEST_F(VoiceControls, ContextMenuListsTheVoicesWithTheCurrentOneCheckedAndChoose
     EXPECT_EQ(window->Voice().Settings(), (VoiceSettings{"en-us", "", 175, 100}));
 }
 
+// With the speech service, a voice name without a module (the built-in default, or a voice of
+// espeak-ng left in the settings) is spoken in the service's own voice: that is what is checked.
+TEST_F(VoiceControls, WithTheSpeechServiceTheMenusCheckTheVoiceTheServiceSpeaksIn) {
+    struct Case {
+        const char* settings;
+        QStringList narrator;
+        QStringList dialogue;
+    };
+    const Case cases[] = {
+        {"", {"The service's default (espeak-ng)*", "rhvoice/Alan", "rhvoice/Slt"},
+         {"Same as narrator*", "rhvoice/Alan", "rhvoice/Slt"}},
+        {"[Voice]\nNarrator=en-gb-scotland\nDialogue=en-us\n",
+         {"The service's default (espeak-ng)*", "rhvoice/Alan", "rhvoice/Slt"},
+         {"Same as narrator*", "rhvoice/Alan", "rhvoice/Slt"}},
+        {"[Voice]\nNarrator=rhvoice/Alan\nDialogue=rhvoice/Slt\n",
+         {"The service's default (espeak-ng)", "rhvoice/Alan*", "rhvoice/Slt"},
+         {"Same as narrator", "rhvoice/Alan", "rhvoice/Slt*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        PathwendOptions options = Options();
+        options.voices = {[] { return std::vector<std::string>{"rhvoice/Alan", "rhvoice/Slt"}; },
+                          [](std::string_view name) -> VoiceCheck { return {std::string(name), {}}; },
+                          [] { return std::string("The service's default (espeak-ng)"); }};
+        Open(Book, c.settings, std::move(options));
+        QMenu menu;
+        window->Voice().AddTo(menu);
+        const auto entries = [&](const char* name) {
+            QStringList list;
+            for (QAction* a : menu.findChild<QMenu*>(name)->actions())
+                if (!a->isSeparator()) list << a->text() + (a->isChecked() ? "*" : "");
+            return list;
+        };
+        EXPECT_EQ(entries("voiceMenu"), c.narrator);
+        EXPECT_EQ(entries("dialogueVoiceMenu"), c.dialogue);
+    }
+    // Choosing the service's default leaves the choice to the service again.
+    QMenu menu;
+    window->Voice().AddTo(menu);
+    menu.findChild<QMenu*>("voiceMenu")->actions().front()->trigger();
+    EXPECT_EQ(window->Voice().Settings().narrator, "en-us");
+}
+
 TEST_F(VoiceControls, NextAndPreviousDuringAPassReadOnFromTheOtherParagraph) {
     const struct {
         void (TfPathwendMain::*move)();

@@ -37,10 +37,19 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now() { date +%s%3N; }
 
+# Xvfb writes its display number once it takes connections: that is waited for, however long a
+# loaded machine makes it take (a bound of two minutes only keeps a hung server from hanging the
+# test), and a server that died is an error, never a program started without a display.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    local xvfb=$!
+    pids+=($xvfb)
+    for _ in $(seq 1200); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb took no connections in two minutes"
     export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 }
 

@@ -2,7 +2,7 @@
 # An installed copy, as a user gets it: the build is installed into a temporary prefix with
 # `cmake --install`, then
 #   files:  every file of an install is there, and the desktop entry and the AppStream metadata
-#           pass desktop-file-validate and `appstreamcli validate --no-net`;
+#           pass desktop-file-validate and `appstreamcli validate --pedantic --no-net` silently;
 #   window: the installed window is started under Xvfb from a folder without the book, with HOME at
 #           a temporary folder; the book must load, and the bookmark and the position must land in
 #           $HOME/.config/pathwend/pathwend.INI and nowhere else. pathwend-export finds the book too.
@@ -14,12 +14,13 @@ build=$(cd "$2" && pwd)
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-app_id=org.example.recitron.Pathwend
+app_id=org.example.recitron.pathwend
 
 if [ "$check" = files ]; then
     for f in bin/pathwend bin/pathwend-export share/pathwend/Pathwend.rtf \
         "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
-        share/man/man1/pathwend.1 share/man/man1/pathwend-export.1; do
+        share/man/man1/pathwend.1.gz share/man/man1/pathwend-export.1.gz \
+        share/doc/pathwend/copyright share/doc/pathwend/changelog.Debian.gz; do
         [ -s "$prefix/$f" ] || fail "$f is not installed"
     done
     for size in 16 22 24 32 48 64 128 256; do
@@ -30,9 +31,10 @@ if [ "$check" = files ]; then
     grep -qx "Icon=$app_id" "$prefix/share/applications/$app_id.desktop" || fail "Icon is not $app_id"
     out=$(desktop-file-validate "$prefix/share/applications/$app_id.desktop" 2>&1) || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
-    appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" ||
-        fail "appstreamcli validate reported errors"
-    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/pathwend.1" 2>"$work/man.err" |
+    out=$(appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" 2>&1) ||
+        fail "appstreamcli validate: $out"
+    [ "$(echo "$out" | grep -cv -e '^$' -e 'Validation was successful')" -eq 0 ] || fail "appstreamcli validate: $out"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/pathwend.1.gz" 2>"$work/man.err" |
         grep -q 'share/pathwend/Pathwend.rtf' || fail "pathwend.1 does not render"
     [ ! -s "$work/man.err" ] || fail "man warnings: $(cat "$work/man.err")"
     echo PASS
@@ -55,27 +57,27 @@ start_display
 (cd "$cwd" && exec env -u XDG_CONFIG_HOME HOME="$home" "$prefix/bin/pathwend") 2>"$work/stderr" &
 app=$!
 pids+=($app)
+# The window is waited for as long as the program runs (a loaded machine may make it slow; two
+# minutes bound a hang). An error at start-up (no book) is shown in a box before the window.
 win=""
-for _ in $(seq 150); do
-    win=$(xdotool search --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
+for _ in $(seq 1200); do
+    win=$(xdotool search --onlyvisible --name 'Recitron for Tolliver' 2>/dev/null | head -n 1 || true)
     [ -n "$win" ] && break
-    # An error at start-up (no book) is shown in a box before the window.
     xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$work/stderr")"
     sleep 0.1
 done
-[ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
-sleep 1
-xdotool search --onlyvisible --name '^pathwend$' >/dev/null 2>&1 && fail "an error box appeared at start-up"
+[ -n "$win" ] || fail "the window did not appear in two minutes: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-# Into the book view, to the end of the book, Set Bookmark, then Close.
+# Into the book view, to the end of the book, Set Bookmark, then Close: the X server hands the
+# keys to the window in this order, so each is handled before the next.
 xdotool mousemove --window "$win" 300 300 click 1
 xdotool key --clearmodifiers ctrl+End
-sleep 0.3
 xdotool key --clearmodifiers alt+b
-sleep 0.5
 xdotool key --clearmodifiers alt+c
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close"
+wait "$app" || fail "the program ended with status $?: $(cat "$work/stderr")"
 
 ini="$home/.config/pathwend/pathwend.INI"
 [ -f "$ini" ] || fail "no $ini; stderr: $(cat "$work/stderr")"

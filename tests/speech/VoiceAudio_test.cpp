@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "speech/EspeakSynth.h"
@@ -36,6 +37,31 @@ TEST(VoiceAudio, RateAndVolumeChangeLengthAndLoudness) {
     EXPECT_GT(Synthesize({"", 90}).size(), normal.size() * 1.5);
     EXPECT_LT(Peak(Synthesize({"", DefaultRate, 30})), Peak(normal) * 0.5);
     EXPECT_EQ(Peak(Synthesize({"", DefaultRate, 0})), 0);
+}
+
+// Each text is spoken in its own voice whatever was spoken before it: a text without a voice
+// element in the default voice, one in Sam's voice element in the voice standing in for Sam.
+// The American voice flaps the t of "water"; the default English one does not.
+TEST(VoiceAudio, EachTextIsInItsOwnVoiceWhateverCameBefore) {
+    VoiceParams dialogue;
+    dialogue.voice = "en-gb-scotland";
+    const struct {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"Sam's text", [] { Synthesize({}); }},
+        {"a text in the dialogue voice", [&] { Synthesize(dialogue); }},
+        {"a text without a voice element", [] { Synthesize({}, u"The water was high."); }},
+        {"a voice tried by name", [] { VoiceLoadProblem("en-gb-x-rp"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        EXPECT_NE(SpokenPhonemes(u"water").find("w'O:t3"), std::string::npos);
+        c.before();
+        EXPECT_NE(SpokenPhonemes(u"<VOICE REQUIRED=\"Name=Microsoft Sam\">water</VOICE>").find("w'O:t#3"),
+                  std::string::npos);
+    }
 }
 
 TEST(VoiceAudio, AVoiceThatCannotLoadIsReportedAndLeftOut) {
