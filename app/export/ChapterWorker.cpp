@@ -38,17 +38,24 @@ void WriteAll(int fd, std::string_view bytes) {
     try {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
         const BookChapter& chapter = *job.chapter;
-        CaptionRecorder captions;
+        CaptionRecorder captions(EspeakSampleRate());
+        // Word events only where captions are written: long sentences are cut by them.
+        const WordSink words = [&](const SpokenWord& word) { captions.Word(word.begin, word.end, word.sample); };
+        const WordSink* wordSink = job.captionsPartPath.empty() ? nullptr : &words;
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
-            captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
-            SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
-                                [&](std::span<const int16_t> samples) {
-                                    file.Write(samples);
-                                    captions.Add(samples);
-                                    return true;
-                                });
+            captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
+                           i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])
+                                                     : std::span<const WordPlace>());
+            SynthesizeToSamples(
+                Cp1252ToUtf16(chapter.texts[i]), voice,
+                [&](std::span<const int16_t> samples) {
+                    file.Write(samples);
+                    captions.Add(samples);
+                    return true;
+                },
+                wordSink);
             captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
