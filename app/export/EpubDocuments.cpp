@@ -244,7 +244,6 @@ std::string ChapterXhtml(const RtfDocument& book, const ChapterText& text, const
     xml.writeEndElement(); // section
     xml.writeEndElement(); // body
     xml.writeEndElement(); // html
-    xml.writeCharacters("\n");
     return Finished(bytes, xml);
 }
 
@@ -309,7 +308,6 @@ std::string NavigationXhtml(std::span<const SpokenChapter> chapters, std::span<c
     xml.writeEndElement(); // nav
     xml.writeEndElement(); // body
     xml.writeEndElement(); // html
-    xml.writeCharacters("\n");
     return Finished(bytes, xml);
 }
 

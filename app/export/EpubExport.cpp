@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +77,14 @@ class HeldSignals {
     sigset_t set_{}, previous_{};
 };
 
+// A failure on the way to target: "Cannot write TARGET: " and what failed, without saying
+// "Cannot write" twice.
+std::runtime_error WritingFailed(const fs::path& target, std::string_view failure) {
+    constexpr std::string_view Repeated = "Cannot write ";
+    if (failure.starts_with(Repeated)) failure.remove_prefix(Repeated.size());
+    return std::runtime_error("Cannot write " + target.string() + ": " + std::string(failure));
+}
+
 std::time_t ModifiedTime() {
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
         char* end = nullptr;
@@ -131,7 +140,7 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     } catch (const ExportInterrupted& interrupted) {
         throw ExportInterrupted("Interrupted: " + target.string() + " was not written", interrupted.Signal());
     } catch (const std::exception& failure) {
-        throw std::runtime_error("Cannot write " + target.string() + ": " + failure.what());
+        throw WritingFailed(target, failure.what());
     }
 
     progress << "Packing " << target.string() << '\n' << std::flush;
@@ -146,7 +155,7 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
         EpubWriter(book, {"Pathwend", "Tolliver", "en", BookCoverJpeg()}, ModifiedTime())
             .Write((work.Path() / "book.epub").string(), spoken);
     } catch (const std::exception& failure) {
-        throw std::runtime_error("Cannot write " + target.string() + ": " + failure.what());
+        throw WritingFailed(target, failure.what());
     }
     if (const int signal = held.Take())
         throw ExportInterrupted("Interrupted: " + target.string() + " was not written", signal);

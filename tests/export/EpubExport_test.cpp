@@ -101,20 +101,18 @@ std::map<std::string, Heard> OverlayBySentence(const std::string& smil, const st
                                                const std::string& document) {
     std::map<std::string, std::string> spans;
     QXmlStreamReader page(QByteArray::fromStdString(xhtml));
-    while (page.readNextStartElement() || !page.atEnd()) {
+    while (page.readNext() != QXmlStreamReader::EndDocument && !page.hasError()) {
         if (page.isStartElement() && page.name() == u"span") {
             const std::string id = page.attributes().value("id").toString().toStdString();
             spans[id] = page.readElementText(QXmlStreamReader::IncludeChildElements).simplified().toStdString();
-        } else if (!page.isStartElement()) {
-            page.readNext();
         }
     }
     EXPECT_FALSE(page.hasError()) << page.errorString().toStdString();
     std::map<std::string, Heard> sentences;
     QXmlStreamReader overlay(QByteArray::fromStdString(smil));
     std::string id;
-    while (!overlay.atEnd()) {
-        if (!overlay.readNextStartElement()) continue;
+    while (overlay.readNext() != QXmlStreamReader::EndDocument && !overlay.hasError()) {
+        if (!overlay.isStartElement()) continue;
         if (overlay.name() == u"text") {
             const QStringList src = overlay.attributes().value("src").toString().split('#');
             EXPECT_EQ(src[0].toStdString(), document);
