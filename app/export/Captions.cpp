@@ -125,13 +125,33 @@ std::vector<CaptionCue> SentenceCues(std::string_view bookText, int64_t start, i
     const int64_t longest = static_cast<int64_t>(CueSeconds) * sampleRate;
     const auto heardUntil = [&](size_t next) { return next < words.size() ? words[next].sample : end; };
 
-    std::vector<CaptionCue> cues;
+    // Where each piece ends (one past its last word), filling every piece as far as it may hold
+    // and, when target is given, no further than target characters (a piece holds a word at least).
     std::vector<size_t> breaks;
-    for (size_t first = 0; first < words.size();) {
-        size_t last = first + 1; // one past the cue's last word; a cue holds at least one
-        while (last < words.size() && LayOut(words, first, last + 1, breaks) &&
-               heardUntil(last + 1) - words[first].sample <= longest)
-            ++last;
+    const auto cut = [&](size_t target) {
+        std::vector<size_t> ends;
+        for (size_t first = 0; first < words.size();) {
+            size_t last = first + 1;
+            while (last < words.size() && LayOut(words, first, last + 1, breaks) &&
+                   heardUntil(last + 1) - words[first].sample <= longest &&
+                   words[last].end - words[first].begin <= target)
+                ++last;
+            ends.push_back(last);
+            first = last;
+        }
+        return ends;
+    };
+    // Pieces of about equal length read better than full ones and a scrap.
+    std::vector<size_t> ends = cut(SIZE_MAX);
+    if (ends.size() > 1) {
+        const size_t length = words.back().end - words.front().begin;
+        std::vector<size_t> even = cut((length + ends.size() - 1) / ends.size() + CueLineLength / 4);
+        if (even.size() == ends.size()) ends = std::move(even);
+    }
+
+    std::vector<CaptionCue> cues;
+    size_t first = 0;
+    for (size_t last : ends) {
         LayOut(words, first, last, breaks);
         std::string text;
         size_t lineStart = first;

@@ -62,7 +62,8 @@ TEST(Captions, OneCuePerAudibleSentenceCutWhereTheWordsAreHeard) {
 }
 
 TEST(SentenceCues, ALongSentenceIsCutBetweenWordsIntoTwoLinesOf42Characters) {
-    // 10 samples a second, no word timed: words are placed by their characters.
+    // 10 samples a second, no word timed: words are placed by their characters. Pieces come out
+    // about equally long.
     const std::string nine = "wordnum01 wordnum02 wordnum03 wordnum04 wordnum05 wordnum06 wordnum07 wordnum08 "
                              "wordnum09 wordnum10";
     const std::string longWord(50, 'x');
@@ -78,8 +79,8 @@ TEST(SentenceCues, ALongSentenceIsCutBetweenWordsIntoTwoLinesOf42Characters) {
         {"more than two lines",
          nine,
          60,
-         {{0, 48, "wordnum01 wordnum02 wordnum03 wordnum04\nwordnum05 wordnum06 wordnum07 wordnum08", 1, 1},
-          {48, 60, "wordnum09 wordnum10", 1, 2}}},
+         {{0, 36, "wordnum01 wordnum02 wordnum03 wordnum04\nwordnum05 wordnum06", 1, 1},
+          {36, 60, "wordnum07 wordnum08 wordnum09 wordnum10", 1, 2}}},
         {"more than 7 seconds", "Nobody spoke, and nobody moved, and the hours went by.", 100,
          {{0, 66, "Nobody spoke, and nobody moved, and", 1, 1}, {66, 100, "the hours went by.", 1, 2}}},
         {"a word longer than a line", longWord + " x", 20, {{0, 20, longWord + "\nx", 1, 0}}},
