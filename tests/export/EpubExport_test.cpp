@@ -240,8 +240,11 @@ TEST_F(EpubExport, AFullDiskLeavesNoFileAndSaysWhy) {
         const fs::path disk = scratch_ / "disk";
         fs::create_directories(disk);
         const fs::path target = disk / "book.epub";
+        // A mount namespace of the test's own, so the tmpfs vanishes with it; without root, as the
+        // root of a user namespace of its own.
+        const std::string unshare = ::getuid() == 0 ? "unshare -m" : "unshare -rm";
         const int status = Shell(
-            "unshare -m sh -c 'mount -t tmpfs -o size=" + std::to_string(size) + " tmpfs " + disk.string() +
+            unshare + " sh -c 'mount -t tmpfs -o size=" + std::to_string(size) + " tmpfs " + disk.string() +
             " 2>/dev/null || exit 99; " + Tool.string() + " --epub " + target.string() + " " + Book.string() + " 2>" +
             (scratch_ / "disk.err").string() + "; echo $? >" + (scratch_ / "disk.rc").string() + "; ls -A " +
             disk.string() + " >" + (scratch_ / "disk.ls").string() + "' 2>/dev/null");
