@@ -48,14 +48,13 @@ void WriteAll(int fd, std::string_view bytes) {
             captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
                            i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])
                                                      : std::span<const WordPlace>());
-            SynthesizeToSamples(
-                Cp1252ToUtf16(chapter.texts[i]), voice,
-                [&](std::span<const int16_t> samples) {
-                    file.Write(samples);
-                    captions.Add(samples);
-                    return true;
-                },
-                wordSink);
+            SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
+                                [&](std::span<const int16_t> samples) {
+                                    file.Write(samples);
+                                    captions.Add(samples);
+                                    return true;
+                                },
+                                wordSink);
             captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
