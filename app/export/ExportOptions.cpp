@@ -63,7 +63,7 @@ const std::array<OptionSpec, 15> Options{{
          if (value.empty()) throw UsageError("--audio needs a folder");
          o.audioDir = value;
      }},
-    {"--epub", "FILE", {},
+    {"--epub", "BOOK.epub", {},
      "speak the book into a read-along EPUB 3 book: its text, its audio and the\n"
      "                    sentence highlighted as it is heard",
      [](ExportOptions& o, const std::string& value) {
@@ -173,7 +173,7 @@ std::string UsageLine() {
     return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
            "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [FILE]\n"
-           "       pathwend-export --epub FILE.epub [--jobs N] [--force] [--voice NAME] [--dialogue-voice NAME]\n"
+           "       pathwend-export --epub BOOK.epub [--jobs N] [--force] [--voice NAME] [--dialogue-voice NAME]\n"
            "                       [--rate WPM] [--volume N] [FILE]\n"
            "       pathwend-export --list-voices\n"
            "       pathwend-export --help";
