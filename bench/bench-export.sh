@@ -20,27 +20,7 @@ voice=en-us
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Runs a command under /usr/bin/time -v; prints "wall-seconds cpu-seconds peak-KB". CPU time and
-# the peak count the processes the command waited for too; the peak is that of the largest one.
-measure() {
-  if ! /usr/bin/time -v "$@" >"$tmp/out" 2>"$tmp/time"; then
-    echo "failed: $*" >&2
-    tail -5 "$tmp/time" >&2
-    return 1
-  fi
-  awk -F': ' '
-    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
-    /User time|System time/ { cpu += $2 }
-    /Maximum resident set size/ { rss = $2 }
-    END { printf "%.2f %.2f %d\n", wall, cpu, rss }' "$tmp/time"
-}
-
-# Seconds of audio in the wav files given.
-audio_seconds() {
-  local total=0 f
-  for f in "$@"; do total=$(awk -v a="$total" -v b="$(soxi -D "$f")" 'BEGIN { printf "%.3f", a + b }'); done
-  echo "$total"
-}
+. "$root/bench/export-measure.sh"
 
 # The same texts as plain text: the transcript without its tags, one text per line; -l makes
 # every line end a clause, as every text ends a sentence for the voice.

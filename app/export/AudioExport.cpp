@@ -301,11 +301,15 @@ class ExportRun {
 
 } // namespace
 
-void ExportAudio(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
+    ExportAudio(options, ReadBookChapters(options.bookFile), progressOut, terminal);
+}
+
+void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters, std::ostream& progressOut,
+                 bool terminal) {
     const ExportOptions options = CheckedVoices(given, progressOut);
     const AudioFormat* format = AudioFormatByName(options.format);
     if (!format) throw std::runtime_error("Unknown audio format " + options.format);
-    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
     const OutputFolder folder(options.audioDir);
     std::vector<ChapterFile> files = PlanFiles(chapters, folder, format->extension, options.captions);

@@ -3,7 +3,9 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "app/export/BookChapters.h"
 #include "app/export/ExportOptions.h"
 
 namespace pathwend {
@@ -31,6 +33,9 @@ class ExportInterrupted : public std::runtime_error {
 // SIGHUP counts only when it was not ignored as the export started (nohup).
 // Throws std::runtime_error with a message for the user on failure, ExportInterrupted on a signal.
 void ExportAudio(const ExportOptions& options, std::ostream& progress, bool terminal);
+// The same for chapters read from options.bookFile already.
+void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters, std::ostream& progress,
+                 bool terminal);
 
 // Ends the process by signal as its default action would, so that a shell sees the interruption.
 [[noreturn]] void DieOfSignal(int signal);

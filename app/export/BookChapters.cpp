@@ -1,6 +1,7 @@
 #include "app/export/BookChapters.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/export/Transcript.h"
 #include "platform/Codepage1252.h"
@@ -14,7 +15,7 @@ size_t SpokenLength(std::string_view sapiXml) {
 }
 
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter, bool dialogue,
-                   std::string_view bookText) {
+                   std::string_view bookText, TextSpan span, std::vector<WordPlace> places) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
@@ -27,14 +28,42 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     current.texts.push_back(std::move(sapiXml));
     current.books.emplace_back(bookText);
     current.dialogue.push_back(dialogue);
+    current.spans.push_back(span);
+    current.places.push_back(std::move(places));
+}
+
+std::vector<WordPlace> SpokenWordPlaces(std::string_view sapiXml, const SentenceOrigin& origin) {
+    std::vector<WordPlace> places;
+    const auto isWordByte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '\'' ||
+                                                static_cast<unsigned char>(c) >= 0xC0; };
+    bool inTag = false, inWord = false;
+    for (size_t i = 0; i < sapiXml.size(); ++i) {
+        const char c = sapiXml[i];
+        if (inTag || c == '<') {
+            inTag = c != '>';
+            inWord = false;
+            continue;
+        }
+        const bool word = isWordByte(c);
+        if (word && !inWord) {
+            const TextSpan book = origin.BookWords(i, i + 1);
+            if (!book.Empty()) places.push_back({i, static_cast<size_t>(book.begin - origin.Book().begin)});
+        }
+        inWord = word;
+    }
+    return places;
 }
 
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
     ForEachSpokenText(bookFile, 0,
                       [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
-                          AddSpokenText(chapters, sapiXml, chapter, context.dialogue,
-                                        context.origin ? context.origin->BookText() : std::string_view());
+                          if (!context.origin) {
+                              AddSpokenText(chapters, sapiXml, chapter, context.dialogue);
+                              return;
+                          }
+                          AddSpokenText(chapters, sapiXml, chapter, context.dialogue, context.origin->BookText(),
+                                        context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
                       });
     return chapters;
 }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export/Captions.h"
 #include "reading/ChapterTitle.h"
+#include "reading/PositionMap.h"
 
 namespace pathwend {
 
@@ -17,6 +19,8 @@ struct BookChapter {
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
     std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice
+    std::vector<TextSpan> spans;    // for each text: its sentence in the view's text (empty: none)
+    std::vector<std::vector<WordPlace>> places; // for each text: where its words come from in books
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
 };
 
@@ -27,7 +31,12 @@ size_t SpokenLength(std::string_view sapiXml);
 // dialogue; bookText the book's own text of it). A text whose chapter number differs from the
 // last text's starts a new chapter; texts before any chapter number was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
-                   bool dialogue = false, std::string_view bookText = {});
+                   bool dialogue = false, std::string_view bookText = {}, TextSpan span = {},
+                   std::vector<WordPlace> places = {});
+
+// The words of a spoken text (SAPI 5 XML, tags left out) that come from the book, each with the
+// byte of the sentence's book text where its book word starts, in order.
+std::vector<WordPlace> SpokenWordPlaces(std::string_view sapiXml, const SentenceOrigin& origin);
 
 // Runs one read pass over bookFile from the start, as --transcript does, and returns its
 // texts cut into chapters; empty when the pass speaks nothing. Throws std::runtime_error

@@ -39,19 +39,25 @@ void WriteAll(int fd, std::string_view bytes) {
         AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
         const BookChapter& chapter = *job.chapter;
         // Captions only when asked for: finding each sentence's sound in its samples costs a
-        // pass over every sample.
+        // pass over every sample, and long sentences are cut by the word events.
         const bool withCaptions = !job.captionsPartPath.empty();
-        CaptionRecorder captions;
+        CaptionRecorder captions(EspeakSampleRate());
+        const WordSink words = [&](const SpokenWord& word) { captions.Word(word.begin, word.end, word.sample); };
+        const WordSink* wordSink = withCaptions ? &words : nullptr;
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
-            if (withCaptions) captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
+            if (withCaptions)
+                captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
+                               i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])
+                                                         : std::span<const WordPlace>());
             SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
                                 [&](std::span<const int16_t> samples) {
                                     file.Write(samples);
                                     if (withCaptions) captions.Add(samples);
                                     return true;
-                                });
+                                },
+                                wordSink);
             if (withCaptions) captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/export/AudioExport.h"
+#include "app/export/EpubExport.h"
 #include "app/export/ExportOptions.h"
 #include "app/export/Transcript.h"
 #include "platform/DataPaths.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     }
     try {
         const bool readsTheBook =
-            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio;
+            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
+            options.mode == ExportOptions::Mode::Epub;
         if (readsTheBook && options.bookFile.empty())
             options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
         switch (options.mode) {
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Audio:
             pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::Epub:
+            pathwend::ExportEpub(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
             break;
         case ExportOptions::Mode::ListVoices:
             for (const std::string& voice : pathwend::InstalledVoices(false))

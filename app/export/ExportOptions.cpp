@@ -20,14 +20,14 @@ using Mode = ExportOptions::Mode;
 struct OptionSpec {
     std::string_view name;
     std::string_view valueName; // empty: the option takes no value
-    Mode onlyFor;               // the mode the option shapes; None: a mode of its own
+    std::vector<Mode> onlyFor;  // the modes the option shapes; empty: a mode of its own
     std::string help;
     std::function<void(ExportOptions&, const std::string&)> apply;
 };
 
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript, --audio, --list-voices and --help may be given");
+        throw UsageError("only one of --transcript, --audio, --epub, --list-voices and --help may be given");
     options.mode = mode;
 }
 
@@ -46,16 +46,16 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 14> Options{{
-    {"--transcript", "", Mode::None, "print every text the read pass would speak, one per line",
+const std::array<OptionSpec, 15> Options{{
+    {"--transcript", "", {}, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
-    {"--from", "N", Mode::Transcript, "start reading at position N of the view's text (default 0)",
+    {"--from", "N", {Mode::Transcript}, "start reading at position N of the view's text (default 0)",
      [](ExportOptions& o, const std::string& value) {
          o.from = ParseNumber(value, 0, INT32_MAX, "--from needs a position");
      }},
-    {"--chapters", "", Mode::Transcript, "start each line with the current chapter number and a tab",
+    {"--chapters", "", {Mode::Transcript}, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
-    {"--audio", "DIR", Mode::None,
+    {"--audio", "DIR", {},
      "speak the book into DIR, one audio file per chapter, with the built-in\n"
      "                    espeak-ng voice (the desktop's speech service gives no audio back)",
      [](ExportOptions& o, const std::string& value) {
@@ -63,41 +63,49 @@ const std::array<OptionSpec, 14> Options{{
          if (value.empty()) throw UsageError("--audio needs a folder");
          o.audioDir = value;
      }},
-    {"--format", "FMT", Mode::Audio, "audio format: " + AudioFormatNames() + " (default ogg)",
+    {"--epub", "BOOK.epub", {},
+     "speak the book into a read-along EPUB 3 book: its text, its audio and the\n"
+     "                    sentence highlighted as it is heard",
+     [](ExportOptions& o, const std::string& value) {
+         SetMode(o, Mode::Epub);
+         if (value.empty()) throw UsageError("--epub needs a file name");
+         o.epubFile = value;
+     }},
+    {"--format", "FMT", {Mode::Audio}, "audio format: " + AudioFormatNames() + " (default ogg)",
      [](ExportOptions& o, const std::string& value) {
          if (!AudioFormatByName(value))
              throw UsageError("unknown format '" + value + "' (known: " + AudioFormatNames() + ")");
          o.format = value;
      }},
-    {"--jobs", "N", Mode::Audio, "chapters spoken at a time, one process each (default: one per core)",
+    {"--jobs", "N", {Mode::Audio, Mode::Epub}, "chapters spoken at a time, one process each (default: one per core)",
      [](ExportOptions& o, const std::string& value) {
          o.jobs = ParseNumber(value, 1, MaxJobs, "--jobs needs a number");
      }},
-    {"--force", "", Mode::Audio, "replace chapter files that already exist in DIR",
+    {"--force", "", {Mode::Audio, Mode::Epub}, "replace files that already exist",
      [](ExportOptions& o, const std::string&) { o.force = true; }},
-    {"--captions", "", Mode::Audio, "also write captions (WebVTT) beside each audio file",
+    {"--captions", "", {Mode::Audio}, "also write captions (WebVTT) beside each audio file",
      [](ExportOptions& o, const std::string&) { o.captions = true; }},
-    {"--voice", "NAME", Mode::Audio, "the espeak-ng voice of the narration (default: the book's own)",
+    {"--voice", "NAME", {Mode::Audio, Mode::Epub}, "the espeak-ng voice of the narration (default: the book's own)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--voice needs a voice name");
          o.voice = value;
      }},
-    {"--dialogue-voice", "NAME", Mode::Audio, "the voice of quoted speech (default: the narrator's)",
+    {"--dialogue-voice", "NAME", {Mode::Audio, Mode::Epub}, "the voice of quoted speech (default: the narrator's)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--dialogue-voice needs a voice name");
          o.dialogueVoice = value;
      }},
-    {"--rate", "WPM", Mode::Audio, "words per minute (default 175)",
+    {"--rate", "WPM", {Mode::Audio, Mode::Epub}, "words per minute (default 175)",
      [](ExportOptions& o, const std::string& value) {
          o.rate = ParseNumber(value, MinRate, MaxRate, "--rate needs words per minute");
      }},
-    {"--volume", "N", Mode::Audio, "volume in percent (default 100)",
+    {"--volume", "N", {Mode::Audio, Mode::Epub}, "volume in percent (default 100)",
      [](ExportOptions& o, const std::string& value) {
          o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
      }},
-    {"--list-voices", "", Mode::None, "print the installed espeak-ng voices, one a line",
+    {"--list-voices", "", {}, "print the installed espeak-ng voices, one a line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
-    {"--help", "", Mode::None, "print this help",
+    {"--help", "", {}, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
 }};
 
@@ -143,10 +151,16 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         given.push_back(entry);
     }
     if (options.mode == Mode::None) throw UsageError("no mode given");
-    for (const OptionSpec* entry : given)
-        if (entry->onlyFor != Mode::None && entry->onlyFor != options.mode)
-            throw UsageError(std::string(entry->name) + " goes only with " +
-                             (entry->onlyFor == Mode::Audio ? "--audio" : "--transcript"));
+    for (const OptionSpec* entry : given) {
+        const std::vector<Mode>& modes = entry->onlyFor;
+        if (modes.empty() || std::find(modes.begin(), modes.end(), options.mode) != modes.end()) continue;
+        std::string with;
+        for (Mode mode : modes)
+            with += std::string(with.empty() ? "" : " or ") + (mode == Mode::Audio       ? "--audio"
+                                                               : mode == Mode::Epub      ? "--epub"
+                                                                                         : "--transcript");
+        throw UsageError(std::string(entry->name) + " goes only with " + with);
+    }
     if (file) {
         if (options.mode == Mode::Help || options.mode == Mode::ListVoices)
             throw UsageError("unexpected argument '" + *file + "'");
@@ -159,6 +173,8 @@ std::string UsageLine() {
     return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
            "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [FILE]\n"
+           "       pathwend-export --epub BOOK.epub [--jobs N] [--force] [--voice NAME] [--dialogue-voice NAME]\n"
+           "                       [--rate WPM] [--volume N] [FILE]\n"
            "       pathwend-export --list-voices\n"
            "       pathwend-export --help";
 }

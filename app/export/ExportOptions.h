@@ -11,7 +11,7 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Transcript, Audio, ListVoices };
+    enum class Mode { None, Help, Transcript, Audio, Epub, ListVoices };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
@@ -20,8 +20,10 @@ struct ExportOptions {
     // --audio DIR
     std::string audioDir;       // where the chapter files go; created when missing
     std::string format = "ogg"; // --format: a name AudioFormatByName knows
+    // --epub FILE: the read-along book to write (it shares --jobs, --force and the voice options)
+    std::string epubFile;
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
-    bool force = false;         // --force: replace chapter files that already exist
+    bool force = false;         // --force: replace files that already exist
     bool captions = false;      // --captions: a WebVTT file beside each audio file
     std::string voice;          // --voice: the narrator's espeak-ng voice; empty: the markup's own
     std::string dialogueVoice;  // --dialogue-voice: the voice of quoted speech; empty: the narrator's

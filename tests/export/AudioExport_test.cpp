@@ -205,10 +205,13 @@ std::vector<Cue> ReadCues(const fs::path& path) {
     std::vector<Cue> cues;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
+        EXPECT_EQ(line[0], 's') << "a cue named after its sentence: " << line;
+        std::getline(in, line);
         const size_t arrow = line.find(" --> ");
         EXPECT_NE(arrow, std::string::npos) << line;
         Cue cue{VttSeconds(line.substr(0, arrow)), VttSeconds(line.substr(arrow + 5)), {}};
-        std::getline(in, cue.text);
+        while (std::getline(in, line) && !line.empty())
+            cue.text += (cue.text.empty() ? "" : " ") + line;
         cues.push_back(cue);
     }
     return cues;
@@ -330,7 +333,7 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     const std::string help = Run({"--help"}).out;
     for (const char* option :
          {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions",
-          "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices"})
+          "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices", "--epub"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

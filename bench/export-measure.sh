@@ -1,0 +1,24 @@
+# Shared by the export benchmarks (sourced): measuring a command and the audio it wrote.
+# Needs $tmp, a scratch folder of the caller's.
+
+# Runs a command under /usr/bin/time -v; prints "wall-seconds cpu-seconds peak-KB". CPU time and
+# the peak count the processes the command waited for too; the peak is that of the largest one.
+measure() {
+  if ! /usr/bin/time -v "$@" >"$tmp/out" 2>"$tmp/time"; then
+    echo "failed: $*" >&2
+    tail -5 "$tmp/time" >&2
+    return 1
+  fi
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
+    /User time|System time/ { cpu += $2 }
+    /Maximum resident set size/ { rss = $2 }
+    END { printf "%.2f %.2f %d\n", wall, cpu, rss }' "$tmp/time"
+}
+
+# Seconds of audio in the files given.
+audio_seconds() {
+  local total=0 f
+  for f in "$@"; do total=$(awk -v a="$total" -v b="$(soxi -D "$f")" 'BEGIN { printf "%.3f", a + b }'); done
+  echo "$total"
+}
