@@ -90,6 +90,7 @@ VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath,
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addSeparator();
         AddTo(*menu);
+        emit ContextMenuFilled(menu);
         // Not exec(): a pass goes on reading while the menu is open.
         menu->popup(view.viewport()->mapToGlobal(pos));
     });

@@ -57,6 +57,10 @@ class VoiceMenu : public QObject {
     QAction* SlowerAction() const { return slower_; }
     QAction* NormalSpeedAction() const { return normal_; }
 
+  signals:
+    // The view's context menu has its items and is about to open: others may add theirs.
+    void ContextMenuFilled(QMenu* menu);
+
   private:
     void SetRate(int rate);
     // Writes one key; on failure shows the error and returns false.
