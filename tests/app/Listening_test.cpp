@@ -119,8 +119,8 @@ TEST_F(Listening, SentenceStepsDuringAPass) {
         Open(Book);
         window->riched->SetSelStart(Place("Alpha one"));
         std::map<size_t, std::function<void()>> presses;
-        for (const auto& [n, steps] : c.steps)
-            presses[n] = [this, steps] {
+        for (const auto& [n, count] : c.steps)
+            presses[n] = [this, steps = count] {
                 for (int i = 0; i < std::abs(steps); ++i)
                     steps < 0 ? Back() : Forward();
             };
