@@ -229,7 +229,11 @@ void TfPathwendMain::CreateComponents() {
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
 
     connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { CuttingClick([this] { btnStopClick(); }); });
+    // Stop only raises the flag: safe to run at once, also while a sentence is spoken.
+    connect(btnStop, &QPushButton::clicked, this, [this] {
+        CuttingClick({});
+        Guarded([this] { btnStopClick(); });
+    });
     connect(btnSetBookmark, &QPushButton::clicked, this,
             [this] { Click([this] { btnSetBookmarkClick(); }); });
     connect(btnGoToBookmark, &QPushButton::clicked, this,
@@ -331,7 +335,7 @@ void TfPathwendMain::CuttingClick(std::function<void()> handler) {
         clicksCutSentence_ = true;
         SpVoice1.Cancel();
     }
-    Click(std::move(handler));
+    if (handler) Click(std::move(handler));
 }
 
 // Clicks and keys wait for the pass's pumping points; a click that still reaches a button while

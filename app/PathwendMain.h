@@ -146,7 +146,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void LoadMetrics();
     void SaveMetrics();
     void SpVoice1Waiting();
-    // Runs a click that does not wait for the sentence being heard: the sentence is cut short.
+    // Runs a click (if any) that does not wait for the sentence being heard: the sentence is cut short.
     void CuttingClick(std::function<void()> handler);
     // What a pass leaves behind: the caret after Stop, and the position stored for the next start.
     void PassEnded();

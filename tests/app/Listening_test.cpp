@@ -1,8 +1,11 @@
 // Listening as with an audiobook: Stop cuts the sentence and Read goes on with it, the place is
 // kept across runs, a pass starts at a whole word, moves by sentences and chapters, and the sleep
 // timer's end of a chapter. The places themselves are tested headless in tests/reading.
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/ListeningMenu.h"
@@ -193,6 +196,62 @@ TEST_F(Listening, TheSleepTimerStopsBeforeTheNextChapter) {
     EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha two", "Alpha three", "Beta one"}));
     EXPECT_EQ(window->riched->SelStart(), Place("CHAPTER II"));
     EXPECT_FALSE(window->StopsAtChapterEnd());
+}
+
+TEST_F(Listening, TheMenuShowsTheKeysTheChaptersAndTheTimeLeft) {
+    Open(Book);
+    window->Listening().StopAfterMinutes(30);
+    QMenu menu;
+    window->Listening().AddTo(menu);
+    std::vector<std::string> items;
+    const auto list = [&](const QMenu& m, const std::string& prefix, const auto& self) -> void {
+        for (QAction* a : m.actions()) {
+            if (a->isSeparator()) continue;
+            std::string item = prefix + a->text().toStdString();
+            if (!a->shortcut().isEmpty()) item += " [" + a->shortcut().toString().toStdString() + "]";
+            if (a->isChecked()) item += " *";
+            items.push_back(item);
+            if (a->menu()) self(*a->menu(), prefix + "  ", self);
+        }
+    };
+    list(menu, "", list);
+    EXPECT_EQ(items, (std::vector<std::string>{
+                         "Sentence back [Alt+Left]",
+                         "Sentence forward [Alt+Right]",
+                         "Chapters",
+                         "  Next chapter [Ctrl+PgDown]",
+                         "  Previous chapter [Ctrl+PgUp]",
+                         "  CHAPTER I",
+                         "  CHAPTER II",
+                         "Stop after",
+                         "  End of this chapter",
+                         "  15 minutes",
+                         "  30 minutes (30 min left) *",
+                         "  60 minutes",
+                         "  Off",
+                     }));
+}
+
+TEST_F(Listening, FontSizePlusKeepsTheTopParagraphInView) {
+    std::string book;
+    for (int i = 0; i < 300; ++i)
+        book += "Paragraph " + std::to_string(i) + " of the book, with words enough to wrap onto another line.\n";
+    Open(book);
+    Show();
+    const int32_t kept = Place("Paragraph 150 ");
+    QScrollBar& bar = *window->riched->verticalScrollBar();
+    window->riched->SetSelStart(kept);
+    window->riched->ScrollCaret();
+    QTextCursor at(window->riched->document());
+    at.setPosition(window->riched->ToWidgetPosition(kept));
+    bar.setValue(bar.value() + window->riched->cursorRect(at).top());
+    for (int press = 0; press < 3; ++press) {
+        window->btnIncreaseFont->click();
+        QApplication::processEvents();
+        const QRect place = window->riched->cursorRect(at);
+        EXPECT_GE(place.top(), -place.height()) << press;
+        EXPECT_LT(place.top(), window->riched->viewport()->height() / 2) << press;
+    }
 }
 
 } // namespace
