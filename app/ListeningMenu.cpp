@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <algorithm>
 
 #include "app/PathwendMain.h"
 #include "app/VoiceMenu.h"
@@ -29,6 +30,7 @@ ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QOb
         action("Previous chapter", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { PreviousChapter(); });
 
     sleep_.setSingleShot(true);
+    sleep_.setTimerType(Qt::PreciseTimer); // a coarse timer may be late by minutes
     connect(&sleep_, &QTimer::timeout, this, [this] {
         sleepMinutes_ = 0;
         window_.StopAfterSentence();
@@ -69,7 +71,7 @@ void ListeningMenu::TimerOff() {
 
 int ListeningMenu::MinutesLeft() const {
     if (!sleep_.isActive()) return 0;
-    return static_cast<int>((sleep_.remainingTime() + 59999) / 60000);
+    return std::max(1, static_cast<int>((sleep_.remainingTime() + 30000) / 60000));
 }
 
 void ListeningMenu::AddTo(QMenu& menu) {

@@ -34,7 +34,7 @@ class ListeningMenu : public QObject {
     QAction* SentenceForwardAction() const { return forward_; }
     QAction* NextChapterAction() const { return nextChapter_; }
     QAction* PreviousChapterAction() const { return previousChapter_; }
-    // Minutes the timer still runs, rounded up; 0 when it does not run.
+    // Minutes the timer still runs, rounded (at least 1); 0 when it does not run.
     int MinutesLeft() const;
 
   private:

@@ -434,11 +434,12 @@ void TfPathwendMain::MoveBySentences(int steps) {
         if (steps < 0 && !pendingJump_ && speaking_ && sentenceClock_.elapsed() > RepeatAfterMs) ++steps;
         if (steps == 0) return GoTo(position);
     }
+    const int32_t from = position;
     for (; steps > 0; --steps)
         position = NextSentenceStart(text, position);
     for (; steps < 0; ++steps)
         position = PreviousSentenceStart(text, position);
-    GoTo(position);
+    if (position != from) GoTo(position); // at the first or the last sentence nothing moves
 }
 
 void TfPathwendMain::StopAtChapterEnd(bool on) {

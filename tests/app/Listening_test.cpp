@@ -116,6 +116,13 @@ TEST_F(Listening, SentenceStepsDuringAPass) {
         {"forward over the paragraph's end", {{3, 1}}, {"Alpha one", "Alpha two", "Alpha three", "Beta one"}},
         {"forward twice, then back", {{1, 2}, {2, -1}}, {"Alpha one", "Alpha three", "Alpha two"}},
     };
+    // At the first sentence of the book a step back, and at the last a step forward, change nothing.
+    Open(Book);
+    EXPECT_EQ(Read({{1, [this] { Back(); }}}), (Sentences{"A preface", "Chapter One"}));
+    EXPECT_EQ(engine->cancels, 1); // Stop alone
+    window->riched->SetSelStart(Place("Pathwend lay quiet"));
+    EXPECT_EQ(Read({{1, [this] { Forward(); }}}), (Sentences{"lay quiet"})); // the end of the book
+    Close();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         engine->cancels = 0;
