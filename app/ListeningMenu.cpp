@@ -35,7 +35,7 @@ ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QOb
         sleepMinutes_ = 0;
         window_.StopAfterSentence();
     });
-    connect(&voiceMenu, &VoiceMenu::ContextMenuFilled, this, [this](QMenu* menu) { AddTo(*menu); });
+    connect(&voiceMenu, &VoiceMenu::ContextMenuOpening, this, [this](QMenu* menu) { AddTo(*menu); });
 }
 
 void ListeningMenu::NextChapter() {
@@ -75,7 +75,6 @@ int ListeningMenu::MinutesLeft() const {
 }
 
 void ListeningMenu::AddTo(QMenu& menu) {
-    menu.addSeparator();
     menu.addAction(back_);
     menu.addAction(forward_);
 
@@ -114,6 +113,7 @@ void ListeningMenu::AddTo(QMenu& menu) {
         item(text, running, [this, minutes] { StopAfterMinutes(minutes); });
     }
     item(QStringLiteral("Off"), !sleep_.isActive() && !window_.StopsAtChapterEnd(), [this] { TimerOff(); });
+    menu.addSeparator();
 }
 
 } // namespace pathwend

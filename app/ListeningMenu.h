@@ -17,7 +17,7 @@ class VoiceMenu;
 class ListeningMenu : public QObject {
     Q_OBJECT
   public:
-    // Adds the shortcuts to window and the items to the context menu voiceMenu fills.
+    // Adds the shortcuts to window and the items to the context menu voiceMenu makes, before its own.
     ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu);
 
     void NextChapter();

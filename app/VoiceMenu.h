@@ -58,8 +58,8 @@ class VoiceMenu : public QObject {
     QAction* NormalSpeedAction() const { return normal_; }
 
   signals:
-    // The view's context menu has its items and is about to open: others may add theirs.
-    void ContextMenuFilled(QMenu* menu);
+    // The view's context menu is being made: others may add their items, before the voice items.
+    void ContextMenuOpening(QMenu* menu);
 
   private:
     void SetRate(int rate);
