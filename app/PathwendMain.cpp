@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <random>
@@ -17,6 +19,7 @@
 #include <utility>
 
 #include "app/FollowAlong.h"
+#include "app/ListeningMenu.h"
 #include "platform/Codepage1252.h"
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
@@ -34,6 +37,9 @@ namespace {
 
 constexpr const char* Metrics = "Metrics";
 constexpr const char* Bookmarks = "Bookmarks";
+constexpr const char* ReadingSection = "Reading";
+// More of a sentence than this heard, a step back repeats it rather than going to the one before.
+constexpr qint64 RepeatAfterMs = 2000;
 
 // Unwinds every running read pass, nested ones included, once the window has been closed.
 struct PassAborted {};
@@ -129,6 +135,7 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
     if (!options_.connectVoiceAfterFirstPaint) SpVoice1.Loaded();
     voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
                                options_.voices.check ? options_.voices : EspeakVoiceCatalog());
+    listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }
 
@@ -222,14 +229,18 @@ void TfPathwendMain::CreateComponents() {
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
 
     connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { Click([this] { btnStopClick(); }); });
+    // Stop only raises the flag: safe to run at once, also while a sentence is spoken.
+    connect(btnStop, &QPushButton::clicked, this, [this] {
+        CuttingClick({});
+        Guarded([this] { btnStopClick(); });
+    });
     connect(btnSetBookmark, &QPushButton::clicked, this,
             [this] { Click([this] { btnSetBookmarkClick(); }); });
     connect(btnGoToBookmark, &QPushButton::clicked, this,
             [this] { Click([this] { btnGoToBookmarkClick(); }); });
     connect(btnIncreaseFont, &QPushButton::clicked, this,
             [this] { Click([this] { btnIncreaseFontClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { Click([this] { close(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { CuttingClick([this] { close(); }); });
 
     QWidget::setTabOrder(btnRead, btnStop);
     QWidget::setTabOrder(btnStop, btnSetBookmark);
@@ -258,11 +269,38 @@ void TfPathwendMain::InitForm() {
     riched->Clear();
     riched->LoadFromFile(options_.bookPath.empty() ? LocateBook(BookFileName) : options_.bookPath);
     riched->SetMaxLength(0x7FFFFFF0);
+    LoadReadingPosition();
+}
+
+// The place where the last run stopped, when it was taken in this very text; anything else starts
+// at the top, as a first run does.
+void TfPathwendMain::LoadReadingPosition() {
+    const std::string text = riched->Text();
+    chapters_ = BookChapters(text);
+    bookFingerprint_ = BookFingerprint(text);
+    const TIniFile ini(settingsPath_);
+    const int32_t position = StoredPosition(text, ini.ReadString(ReadingSection, "Position", ""),
+                                            ini.ReadString(ReadingSection, "Book", ""));
+    reading_.FLastChapter = ChapterAt(chapters_, position);
+    if (position == 0) return;
+    riched->SetSelStart(position);
+    resumeAt_ = caretAfterPass_ = position;
+    // The view has no size before it is shown: scroll once the window is up.
+    QTimer::singleShot(0, riched, [this] { riched->ScrollCaret(); });
+}
+
+void TfPathwendMain::SaveReadingPosition(int32_t position) {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(ReadingSection, "Position", position);
+    ini.WriteString(ReadingSection, "Book", bookFingerprint_);
 }
 
 void TfPathwendMain::FormDestroy() {
     try {
         SaveMetrics();
+        // A click into the text since the last pass is where the listener wants to go on.
+        if (!bookFingerprint_.empty())
+            SaveReadingPosition(riched->SelStart() == caretAfterPass_ ? resumeAt_ : riched->SelStart());
     } catch (const std::exception& error) {
         ShowError(nullptr, error);
     }
@@ -292,6 +330,14 @@ void TfPathwendMain::Guarded(const std::function<void()>& handler) {
     }
 }
 
+void TfPathwendMain::CuttingClick(std::function<void()> handler) {
+    if (speaking_ && !clicksCutSentence_) {
+        clicksCutSentence_ = true;
+        SpVoice1.Cancel();
+    }
+    if (handler) Click(std::move(handler));
+}
+
 // Clicks and keys wait for the pass's pumping points; a click that still reaches a button while
 // a sentence is spoken (one raised by a timer, say) waits for the next pumping point too, so that
 // no handler runs, and no pass starts, inside Speak.
@@ -313,6 +359,17 @@ void TfPathwendMain::RunPendingClicks() {
 void TfPathwendMain::btnReadClick() {
     if (closing_) return;
     followAlong->Clear();
+    if (passes_ == 0) {
+        // A pass starts at a whole word, in the chapter the caret is in.
+        if (riched->SelLength() == 0) {
+            const int32_t start = WordStartAt(riched->Text(), riched->SelStart());
+            if (start != riched->SelStart()) riched->SetSelStart(start);
+        }
+        reading_.FLastChapter = ChapterAt(chapters_, riched->SelStart());
+        heardAny_ = false;
+        pendingJump_.reset();
+    }
+    paragraphsInPass_ = 0;
     ++passes_;
     emit ReadingChanged();
     try {
@@ -323,13 +380,74 @@ void TfPathwendMain::btnReadClick() {
         ShowError(this, error);
     }
     followAlong->Clear(); // Stop, the end of the book, Close
-    if (--passes_ == 0) pendingParagraphMove_ = 0, leaveParagraph_ = false;
+    PassEnded();
+    if (--passes_ == 0) pendingParagraphMove_ = 0, leaveParagraph_ = false, pendingJump_.reset();
     emit ReadingChanged();
     RunPendingClicks(); // those that came during the pass's last sentence
 }
 
 void TfPathwendMain::btnStopClick() {
     reading_.FStopReading = true;
+    emit ReadingChanged(); // stopped from now on, though the pass ends at its next step
+}
+
+// After Stop the caret stands where listening goes on: at the start of the sentence that was cut,
+// or of the one after a sentence that was heard to its end. Whatever ended the pass, that place
+// is kept for the next start of the program.
+void TfPathwendMain::PassEnded() {
+    if (!heardAny_) return;
+    const int32_t position = ResumePosition(riched->Text(), heard_, heardToItsEnd_ && reading_.FStopReading);
+    if (reading_.FStopReading && !closing_) riched->SetSelStart(position);
+    resumeAt_ = position;
+    caretAfterPass_ = riched->SelStart();
+    try {
+        SaveReadingPosition(position);
+    } catch (const std::exception& error) {
+        if (!closing_) ShowError(this, error);
+    }
+}
+
+int32_t TfPathwendMain::ListeningPosition() const {
+    return passes_ > 0 && heardAny_ ? heard_.begin : riched->SelStart();
+}
+
+void TfPathwendMain::GoTo(int32_t position) {
+    if (passes_ > 0) {
+        pendingJump_ = position;
+        if (speaking_ && !clicksCutSentence_) {
+            clicksCutSentence_ = true;
+            SpVoice1.Cancel();
+        }
+        return;
+    }
+    riched->SetSelStart(position);
+    riched->ScrollCaret();
+    reading_.FLastChapter = ChapterAt(chapters_, position);
+    emit ReadingChanged();
+}
+
+void TfPathwendMain::MoveBySentences(int steps) {
+    const std::string text = riched->Text();
+    int32_t position = riched->SelStart();
+    if (passes_ > 0 && heardAny_) {
+        position = pendingJump_.value_or(heard_.begin);
+        if (steps < 0 && !pendingJump_ && speaking_ && sentenceClock_.elapsed() > RepeatAfterMs) ++steps;
+        if (steps == 0) return GoTo(position);
+    }
+    const int32_t from = position;
+    for (; steps > 0; --steps)
+        position = NextSentenceStart(text, position);
+    for (; steps < 0; ++steps)
+        position = PreviousSentenceStart(text, position);
+    if (position != from) GoTo(position); // at the first or the last sentence nothing moves
+}
+
+void TfPathwendMain::StopAtChapterEnd(bool on) {
+    stopAtChapterEnd_ = on;
+}
+
+void TfPathwendMain::StopAfterSentence() {
+    if (passes_ > 0) btnStopClick();
 }
 
 void TfPathwendMain::GoToNextParagraph() {
@@ -358,7 +476,17 @@ void TfPathwendMain::MoveByParagraphs(int steps) {
 }
 
 void TfPathwendMain::ParagraphStarted(const std::string& /*paragraph*/) {
-    leaveParagraph_ = false; // fetched from where the caret was moved to
+    const bool moved = std::exchange(leaveParagraph_, false); // fetched from where the caret was moved to
+    const bool first = paragraphsInPass_++ == 0;
+    const int32_t start = riched->SelStart();
+    const bool heading = std::any_of(chapters_.begin(), chapters_.end(),
+                                     [&](const ChapterPlace& place) { return place.start == start; });
+    if (stopAtChapterEnd_ && heading && !first && !moved) {
+        stopAtChapterEnd_ = false;
+        reading_.FStopReading = true; // seen before the heading's first sentence
+        emit StoppedAtChapterEnd();
+        emit ReadingChanged();
+    }
 }
 
 bool TfPathwendMain::LeaveParagraph() {
@@ -383,10 +511,18 @@ void TfPathwendMain::btnGoToBookmarkClick() {
     riched->ScrollCaret();
 }
 
+// The text at the top of the view (during a pass: the sentence being heard) stays in view.
 void TfPathwendMain::btnIncreaseFontClick() {
     const BusyCursor busy;
+    const int32_t keep = passes_ > 0 && heardAny_ ? heard_.begin
+                                                   : riched->FromWidgetPosition(
+                                                         riched->cursorForPosition(QPoint(0, 0)).position());
     options_.setViewFont(*riched, QString::fromUtf8(layout::EnlargedFontName),
                          NextFontSize(riched->DefaultFontPointSize()));
+    QTextCursor place(riched->document());
+    place.setPosition(riched->ToWidgetPosition(keep));
+    QScrollBar& bar = *riched->verticalScrollBar();
+    bar.setValue(bar.value() + riched->cursorRect(place).top());
     btnIncreaseFont->setEnabled(riched->DefaultFontPointSize() < std::end(layout::FontSteps)[-1]);
 }
 
@@ -401,9 +537,8 @@ bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Closing ends the program, also during a pass: the sentence being spoken is cut short and
-// every running pass ends at its next step, speaking nothing more. The Close button and Alt+C are
-// clicks like the others and so come at a pumping point; the window frame's close, a signal and
-// the end of the session come at once.
+// every running pass ends at its next step, speaking nothing more. The Close button and Alt+C, the
+// window frame's close, a signal and the end of the session all cut the sentence at once.
 void TfPathwendMain::closeEvent(QCloseEvent* event) {
     closing_ = true;
     followAlong->Clear();
@@ -434,16 +569,30 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
         MoveByParagraphs(std::exchange(pendingParagraphMove_, 0));
         leaveParagraph_ = true;
     }
+    if (pendingJump_ && !closing_) {
+        riched->SetSelStart(*pendingJump_);
+        riched->ScrollCaret();
+        heard_ = {*pendingJump_, *pendingJump_}; // a Stop now goes on from there
+        heardToItsEnd_ = false;
+        reading_.FLastChapter = ChapterAt(chapters_, *pendingJump_);
+        pendingJump_.reset();
+        leaveParagraph_ = true;
+    }
     if (closing_) throw PassAborted();
 }
 
+// The end of the book ends the pass: there is nothing more to wait for.
 bool TfPathwendMain::KeepPollingAtEndOfText() {
-    return !closing_;
+    return false;
 }
 
 void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
     if (closing_) throw PassAborted();
     followAlong->SentenceStarted(context.book);
+    heard_ = context.book;
+    heardToItsEnd_ = false;
+    heardAny_ = true;
+    sentenceClock_.start();
     speaking_ = true;
     speakingOrigin_ = context.origin;
     try {
@@ -456,6 +605,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     }
     speaking_ = false;
     speakingOrigin_ = nullptr;
+    heardToItsEnd_ = !clicksCutSentence_;
     if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
     if (closing_) throw PassAborted();                                // cut short by closing the window
     emit ReadingChanged();

@@ -3,14 +3,17 @@
 // the links panel, Font Size + and Close. The window holds the reading state and drives read
 // passes, handling events at the pass's pumping points.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/VoiceMenu.h"
+#include "reading/BookPlaces.h"
 #include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
 #include "speech/SpeechLib_TLB.h"
@@ -22,6 +25,7 @@ class QPushButton;
 namespace pathwend {
 
 class FollowAlong;
+class ListeningMenu;
 class TRichEdit;
 
 // What the window takes from its surroundings. The defaults are the program's own.
@@ -90,15 +94,34 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
     const std::string& SettingsPath() const { return settingsPath_; }
-    // Whether a read pass is running (it runs on at the end of the text until Stop).
-    bool IsReading() const { return passes_ > 0; }
+    // Whether a read pass is running and Stop has not been pressed.
+    bool IsReading() const { return passes_ > 0 && !reading_.FStopReading; }
     // The listener's voice, speed and volume, and the context menu and keys that change them.
     VoiceMenu& Voice() { return *voiceMenu_; }
+    // The moves by sentences and chapters and the sleep timer, in the context menu and on keys.
+    ListeningMenu& Listening() { return *listeningMenu_; }
     // Next and Previous of the media keys: the caret goes to the start of the next or previous
     // paragraph. During a pass the move waits for the pass's next pumping point; the pass then
     // leaves its paragraph after the sentence being spoken and reads on from there.
     void GoToNextParagraph();
     void GoToPreviousParagraph();
+
+    // Where the listener is: the start of the sentence being heard during a pass, else the caret.
+    int32_t ListeningPosition() const;
+    // The book's chapters, found in its text when it was loaded.
+    const std::vector<ChapterPlace>& Chapters() const { return chapters_; }
+    // Moves the caret to position and scrolls it into view. During a pass the sentence being
+    // heard is cut short and the pass goes on from position.
+    void GoTo(int32_t position);
+    // A sentence back or forward (steps < 0 or > 0). During a pass the first step back repeats the
+    // sentence being heard when more than two seconds of it were heard; presses that come before
+    // the pass has moved add up. When no pass runs, the caret moves by sentences.
+    void MoveBySentences(int steps);
+    // The pass stops before the next chapter's heading (on: armed, off: disarmed).
+    void StopAtChapterEnd(bool on);
+    bool StopsAtChapterEnd() const { return stopAtChapterEnd_; }
+    // The pass stops once the sentence being heard has ended.
+    void StopAfterSentence();
 
     // Click handlers. Errors leave them and are shown in the error box.
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
@@ -111,6 +134,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
   signals:
     // A pass started or ended, or a sentence was spoken (the chapter may have changed).
     void ReadingChanged();
+    // A pass stopped before a chapter's heading as StopAtChapterEnd asked.
+    void StoppedAtChapterEnd();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +149,12 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void LoadMetrics();
     void SaveMetrics();
     void SpVoice1Waiting();
+    // Runs a click (if any) that does not wait for the sentence being heard: the sentence is cut short.
+    void CuttingClick(std::function<void()> handler);
+    // What a pass leaves behind: the caret after Stop, and the position stored for the next start.
+    void PassEnded();
+    void LoadReadingPosition();
+    void SaveReadingPosition(int32_t position);
     // Runs a handler, showing an error it raises in the error box.
     void Guarded(const std::function<void()>& handler);
     // Runs a button's handler now, or at the next pumping point when a sentence is being spoken.
@@ -151,6 +182,18 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     int pendingParagraphMove_ = 0;                     // Next (+1) and Previous (-1) pressed during a pass
     bool leaveParagraph_ = false;                      // ... and moved the caret at a pumping point
     VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
+    ListeningMenu* listeningMenu_ = nullptr;           // owned by the window
+    std::vector<ChapterPlace> chapters_;               // of the loaded book
+    std::string bookFingerprint_;                      // of the loaded book
+    TextSpan heard_;                                   // the sentence being heard, or heard last
+    bool heardToItsEnd_ = false;                       // ... and not cut short
+    bool heardAny_ = false;                            // a sentence has been spoken since the last Read
+    QElapsedTimer sentenceClock_;                      // since the sentence being heard started
+    std::optional<int32_t> pendingJump_;               // where the pass goes on at its next pumping point
+    int32_t resumeAt_ = -1;                            // the place stored when the last pass ended
+    int32_t caretAfterPass_ = -1;                      // where the caret stood then
+    bool stopAtChapterEnd_ = false;
+    int paragraphsInPass_ = 0;                         // fetched by the running pass
 };
 
 } // namespace pathwend

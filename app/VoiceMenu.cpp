@@ -112,6 +112,7 @@ VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath,
         menu->setObjectName("voiceContextMenu");
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addSeparator();
+        emit ContextMenuOpening(menu);
         AddTo(*menu);
         // Not exec(): a pass goes on reading while the menu is open.
         menu->popup(view.viewport()->mapToGlobal(pos));

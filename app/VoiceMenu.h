@@ -65,6 +65,10 @@ class VoiceMenu : public QObject {
     QAction* SlowerAction() const { return slower_; }
     QAction* NormalSpeedAction() const { return normal_; }
 
+  signals:
+    // The view's context menu is being made: others may add their items, before the voice items.
+    void ContextMenuOpening(QMenu* menu);
+
   private:
     void SetRate(int rate);
     // Writes one key; on failure shows the error and returns false.

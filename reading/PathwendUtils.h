@@ -22,6 +22,15 @@ std::string GetNextParagraph(RichTextView& view);
 // terminators), or the whole input, untrimmed, when no cut is made.
 std::string ExtractFirstSentence(std::string_view paragraph);
 
+// What the read pass cuts off the front of the rest of a paragraph: the first sentence, trimmed,
+// and its offset. rest loses it, its leading blanks and the one character after it (normally the
+// blank between two sentences); restOffset, the position of rest in the paragraph, follows.
+struct SentenceCut {
+    std::string sentence;
+    size_t offset = 0;
+};
+SentenceCut TakeFirstSentence(std::string& rest, size_t& restOffset);
+
 // Whether a spoken text ends an open quotation: after trimming and removing tags, it holds two
 // or more double quotes, or exactly one as its last character.
 bool ClosesQuotation(std::string_view text);

@@ -26,13 +26,6 @@ struct ParagraphProgress {
     int32_t spokenUpTo = 0; // the end in the view of the last sentence spoken
 };
 
-size_t LeadingTrimmed(std::string_view text) {
-    size_t count = 0;
-    while (count < text.size() && static_cast<unsigned char>(text[count]) <= 0x20)
-        ++count;
-    return count;
-}
-
 // The map of a cut sentence through the envelope and the line-break strip.
 PositionMap EnvelopeMap(size_t sentenceLength, size_t openLength, std::string_view wrapped) {
     PositionMap map(sentenceLength);
@@ -56,14 +49,9 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
     if (host.LeaveParagraph()) return SentenceOutcome::ParagraphLeft;
     if (ClosesQuotation(TrimText(paragraph.previous))) paragraph.inQuotation = false;
 
-    std::string sentence = TrimText(ExtractFirstSentence(paragraph.rest));
-    // The sentence and the one character after it (normally a blank) leave the paragraph.
-    const size_t leading = LeadingTrimmed(paragraph.rest);
-    const size_t sentenceOffset = paragraph.restOffset + leading;
-    paragraph.rest = TrimText(paragraph.rest);
-    const size_t cut = std::min(paragraph.rest.size(), sentence.size() + 1);
-    paragraph.rest.erase(0, cut);
-    paragraph.restOffset += leading + cut;
+    SentenceCut cut = TakeFirstSentence(paragraph.rest, paragraph.restOffset);
+    std::string sentence = std::move(cut.sentence);
+    const size_t sentenceOffset = cut.offset;
 
     if (!paragraph.inQuotation) paragraph.inQuotation = !sentence.empty() && sentence.front() == '"';
     const size_t sentenceLength = sentence.size();

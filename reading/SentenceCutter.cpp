@@ -69,4 +69,17 @@ std::string ExtractFirstSentence(std::string_view paragraph) {
     return TrimText(cut.Sentence());
 }
 
+SentenceCut TakeFirstSentence(std::string& rest, size_t& restOffset) {
+    SentenceCut cut{TrimText(ExtractFirstSentence(rest)), restOffset};
+    size_t leading = 0;
+    while (leading < rest.size() && static_cast<unsigned char>(rest[leading]) <= 0x20)
+        ++leading;
+    cut.offset += leading;
+    rest = TrimText(rest);
+    const size_t taken = std::min(rest.size(), cut.sentence.size() + 1);
+    rest.erase(0, taken);
+    restOffset += leading + taken;
+    return cut;
+}
+
 } // namespace pathwend

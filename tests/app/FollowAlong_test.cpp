@@ -125,7 +125,7 @@ TEST_F(FollowAlongTest, StopAndCloseRemoveTheMarks) {
         if (sentence == 1) window->btnStop->click();
     };
     window->btnRead->click();
-    EXPECT_EQ(words->spoken.size(), 2u);
+    EXPECT_EQ(words->spoken.size(), 1u); // Stop cut the sentence
     EXPECT_TRUE(window->followAlong->Sentence().Empty());
 
     bool closed = false;

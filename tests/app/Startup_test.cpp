@@ -190,7 +190,9 @@ TEST_F(WindowTest, ClosingWritesOnlyThePositionAndKeepsEverythingElse) {
     EXPECT_EQ(after.substr(0, original.size()), original);
     EXPECT_EQ(ProfileGetString(after, "Metrics", "Left"), "123");
     EXPECT_EQ(ProfileGetString(after, "Metrics", "Top"), "45");
-    EXPECT_EQ(std::count(after.begin(), after.end(), '='), 4);
+    EXPECT_EQ(ProfileGetString(after, "Reading", "Position"), "0");
+    EXPECT_EQ(ProfileGetString(after, "Reading", "Book").value_or("").size(), 16u);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '='), 6);
     EXPECT_TRUE(errors.empty());
 }
 

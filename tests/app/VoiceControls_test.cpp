@@ -100,8 +100,10 @@ TEST_F(VoiceControls, SpeedKeysTakeEffectFromTheNextSentenceAndAreSavedKeepingOt
     ASSERT_GE(engine->voices.size(), 2u);
     EXPECT_EQ(engine->voices[0].rate, 175);
     EXPECT_EQ(engine->voices[1].rate, 225);
-    EXPECT_EQ(Settings(),
-              "; mine\r\n[Bookmarks]\r\nCursor=0\r\n[Other]\r\nKey=1\r\n\r\n[Voice]\r\nRate=225\r\n");
+    // (the place where the pass ended follows in a section of its own)
+    EXPECT_TRUE(Settings().starts_with(
+        "; mine\r\n[Bookmarks]\r\nCursor=0\r\n[Other]\r\nKey=1\r\n\r\n[Voice]\r\nRate=225\r\n\r\n[Reading]\r\n"))
+        << Settings();
 
     engine->whileSpeaking = {};
     const struct {
@@ -113,7 +115,7 @@ TEST_F(VoiceControls, SpeedKeysTakeEffectFromTheNextSentenceAndAreSavedKeepingOt
         for (int i = 0; i < k.presses; ++i)
             QTest::keyClick(window.get(), k.key, Qt::ControlModifier);
         EXPECT_EQ(window->Voice().Settings().rate, k.rate);
-        EXPECT_TRUE(Settings().ends_with("Rate=" + std::to_string(k.rate) + "\r\n")) << Settings();
+        EXPECT_NE(Settings().find("Rate=" + std::to_string(k.rate) + "\r\n"), std::string::npos) << Settings();
     }
 }
 

@@ -1,5 +1,5 @@
 // The read loop as the window drives it: Read and Stop, a nested Read, an error from the voice,
-// the wait at the end of the text, and closing the window during a pass. The pass itself is
+// the end of the text, and closing the window during a pass. The pass itself is
 // tested headless in tests/reading.
 #include <QAbstractEventDispatcher>
 #include <QPushButton>
@@ -46,25 +46,33 @@ TEST_F(WindowTest, ReadSpeaksFromTheCaretUntilTheEndOfTheBook) {
     EXPECT_FALSE(window->Reading().FStopReading);
 }
 
-// A click while a sentence is spoken is handled at the next pumping point: within the paragraph
-// after the next stop test, so one more sentence is spoken; after its last sentence before the
-// next fetch, so the next paragraph is selected and nothing more is spoken.
-TEST_F(WindowTest, StopDuringASentenceTakesEffectAtTheNextPumpingPoint) {
+// Stop cuts the sentence being spoken short; the caret then stands at that sentence's start, and
+// the next Read begins with it.
+TEST_F(WindowTest, StopCutsTheSentenceAndReadGoesOnWithIt) {
     const struct {
         size_t stopWhileSpeaking;
-        std::string selected;
-    } cases[] = {{1, "Alpha one. Alpha two.\r\n"}, {2, "Beta one.\r\n"}};
+        Sentences heard;
+        const char* cut;
+    } cases[] = {{1, {"Alpha one"}, "Alpha one"}, {2, {"Alpha one", "Alpha two"}, "Alpha two"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopWhileSpeaking);
         engine->spoken.clear();
+        engine->cancels = 0;
         Open(Book);
         engine->whileSpeaking = [&](size_t n) {
             if (n == c.stopWhileSpeaking) window->btnStop->click();
         };
         window->btnRead->click();
-        EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two"}));
-        EXPECT_EQ(window->riched->SelText(), c.selected);
+        EXPECT_EQ(Heard(engine->spoken), c.heard);
+        EXPECT_EQ(engine->cancels, 1);
         EXPECT_TRUE(window->Reading().FStopReading);
+        EXPECT_EQ(window->riched->SelLength(), 0);
+        EXPECT_EQ(window->riched->SelStart(), static_cast<int32_t>(Book.find(c.cut)));
+
+        engine->spoken.clear();
+        engine->whileSpeaking = [&](size_t) { window->btnStop->click(); };
+        window->btnRead->click();
+        EXPECT_EQ(Heard(engine->spoken), Sentences{c.cut});
         Close();
     }
 }
@@ -89,22 +97,17 @@ TEST_F(WindowTest, AnErrorFromTheVoiceEndsThePassWithTheErrorBox) {
     EXPECT_EQ(window->riched->SelText(), "Alpha one. Alpha two.\r\n");
 }
 
-TEST_F(WindowTest, AtTheEndOfTheTextThePassWaitsForEventsUntilStop) {
+TEST_F(WindowTest, AtTheEndOfTheTextThePassEnds) {
     Open(Book);
     Show();
     window->riched->SetFocus();
     window->riched->SetSelStart(window->riched->TextLength());
-    // Each poll handles the events there are, or sleeps until one comes. A pass that polled
-    // without sleeping would wake the event loop thousands of times before Stop.
-    int wakes = 0;
-    QObject counter; // the connection ends with the test
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
-                     [&] { ++wakes; });
-    QTimer::singleShot(300, window->btnStop, &QPushButton::click);
+    bool stopped = false; // a pass that waited at the end would need this Stop
+    QTimer::singleShot(30000, window->btnStop, [&] { stopped = true, window->btnStop->click(); });
     window->btnRead->click();
     EXPECT_TRUE(engine->spoken.empty());
-    EXPECT_LT(wakes, 50) << "the waiting pass kept the processor busy";
-    EXPECT_TRUE(window->Reading().FStopReading);
+    EXPECT_FALSE(stopped);
+    EXPECT_FALSE(window->IsReading());
 }
 
 TEST_F(WindowTest, ClosingDuringANestedPassEndsEveryPassAndSavesThePosition) {
@@ -123,16 +126,15 @@ TEST_F(WindowTest, ClosingDuringANestedPassEndsEveryPassAndSavesThePosition) {
     EXPECT_TRUE(errors.empty());
 }
 
-// The Close button and Alt+C are clicks like the others: the sentence being spoken is finished
-// and the pass ends at the next pumping point. A signal (a logout, Ctrl+C) closes the window at
-// once, cutting the sentence short, as the window frame's close does.
-TEST_F(WindowTest, CloseWaitsForTheSentenceWhileASignalCutsItShort) {
+// The Close button and Alt+C, a signal (a logout, Ctrl+C) and the end of the session close the
+// window at once, cutting the sentence short, as the window frame's close does.
+TEST_F(WindowTest, CloseAndSignalsCutTheSentenceShort) {
     const struct {
         const char* how;
         std::function<void(TfPathwendMain&)> close;
         int cancels;
     } cases[] = {
-        {"Close button", [](TfPathwendMain& w) { w.btnClose->click(); }, 0},
+        {"Close button", [](TfPathwendMain& w) { w.btnClose->click(); }, 1},
         {"SIGTERM", [](TfPathwendMain&) { ::raise(SIGTERM); }, 1},
         {"SIGHUP", [](TfPathwendMain&) { ::raise(SIGHUP); }, 1},
         {"end of session", // what Qt's session management sends when the session ends
@@ -169,10 +171,12 @@ TEST_F(WindowTest, ClicksDuringASentenceOnAStalledOutputTakeEffectAtOnce) {
         QPushButton* TfPathwendMain::*which;
         Sentences heard;
         bool stopped, closed;
+        int cancels;
     } cases[] = {
-        {"Stop", &TfPathwendMain::btnStop, {"Alpha one"}, true, false},
-        {"Close", &TfPathwendMain::btnClose, {"Alpha one"}, false, true},
-        {"Read", &TfPathwendMain::btnRead, {"Alpha one", "Beta one", "marker", "Alpha two"}, false, false},
+        {"Stop", &TfPathwendMain::btnStop, {"Alpha one"}, true, false, 1},
+        {"Close", &TfPathwendMain::btnClose, {"Alpha one"}, false, true, 1},
+        // and the Stop that ends the outer pass cuts its sentence
+        {"Read", &TfPathwendMain::btnRead, {"Alpha one", "Beta one", "marker", "Alpha two"}, false, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -187,7 +191,7 @@ TEST_F(WindowTest, ClicksDuringASentenceOnAStalledOutputTakeEffectAtOnce) {
         };
         window->btnRead->click();
         EXPECT_EQ(Heard(engine->spoken), c.heard);
-        EXPECT_EQ(engine->cancels, 1);
+        EXPECT_EQ(engine->cancels, c.cancels);
         EXPECT_EQ(window->isVisible(), !c.closed);
         Close();
     }

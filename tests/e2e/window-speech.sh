@@ -2,8 +2,8 @@
 # End to end, as a person would use it: the real window under Xvfb, speaking into a private
 # PulseAudio null sink. Read is pressed, the sink's monitor is recorded and measured with sox
 # (speech present), screenshots taken while it speaks show the spoken sentence's mark moving on,
-# Stop is pressed (silence follows within two sentences), the window is closed and its position
-# is found in the settings file beside the executable.
+# Stop is pressed (silence follows at once), the window is closed and its position is found in
+# the settings file beside the executable.
 #   window-speech.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -50,12 +50,11 @@ loud "$speech" || fail "nothing was heard after Read (RMS $speech)"
 
 key "$win" alt+s
 stopped=$(seconds)
-# The sentence being spoken is finished and at most one more follows; after them the sink must
-# stay silent. The preface's sentences are short of 10 s each.
-sleep 24
-last=$(speech_ends "$stopped" 24)
-echo "speech ended within ${last} s of Stop"
-[ "$last" -le 20 ] || fail "speech went on ${last} s after Stop"
+# Stop cuts the sentence being spoken: the sink is silent from the second after it on.
+sleep 5
+last=$(speech_ends "$stopped" 5)
+echo "speech ended within ${last} s of the second Stop was pressed in"
+[ "$last" -le 2 ] || fail "speech went on ${last} s after Stop"
 
 key "$win" alt+c
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done

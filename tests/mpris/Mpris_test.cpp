@@ -86,14 +86,16 @@ TEST_F(Mpris, PlayPauseReadsWhenIdleAndStopsWhileReadingAndTheStatusFollows) {
     engine->whileSpeaking = [&](size_t n) {
         statusWhileSpeaking.push_back(player->PlaybackStatus());
         if (n == 1) {
-            // PlayPause while reading: Stop, after at most one more sentence.
+            // PlayPause while reading: Stop, which cuts the sentence; Stopped from then on.
             CallWhileSpeaking("PlayPause");
+            statusWhileSpeaking.push_back(player->PlaybackStatus());
         }
     };
     Call(Player, "PlayPause");
     ASSERT_TRUE(Until([&] { return !engine->spoken.empty() && !window->IsReading(); }));
-    EXPECT_LE(engine->spoken.size(), 2u);
-    EXPECT_EQ(statusWhileSpeaking.front(), "Playing");
+    EXPECT_EQ(engine->spoken.size(), 1u);
+    EXPECT_EQ(engine->cancels, 1);
+    EXPECT_EQ(statusWhileSpeaking, (std::vector<QString>{"Playing", "Stopped"}));
     EXPECT_EQ(Get(Player, "PlaybackStatus").toString(), "Stopped");
 
     // Stop presses Stop.
@@ -103,7 +105,7 @@ TEST_F(Mpris, PlayPauseReadsWhenIdleAndStopsWhileReadingAndTheStatusFollows) {
     };
     Call(Player, "Play");
     ASSERT_TRUE(Until([&] { return !engine->spoken.empty() && !window->IsReading(); }));
-    EXPECT_LE(engine->spoken.size(), 2u);
+    EXPECT_EQ(engine->spoken.size(), 1u);
 }
 
 TEST_F(Mpris, NextAndPreviousMoveTheCaretByParagraphs) {

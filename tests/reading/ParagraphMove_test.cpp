@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "reading/ParagraphMove.h"
+#include "tests/reading/MarkedText.h"
 
 namespace pathwend {
 namespace {
 
-// '|' marks the caret before the move and '^' where it lands; neither is part of the text.
+// '|' marks the caret before the move and '^' where it lands.
 struct Case {
     const char* next;
     const char* previous;
@@ -22,29 +23,13 @@ const Case Cases[] = {
     {"One.\r\n^|\r\n", "One.\r\n^Two.\r\nThree|."},
 };
 
-// The text without the marks, the caret's position, and the mark '^' position.
-struct Marked {
-    std::string text;
-    int32_t caret = 0, target = 0;
-};
-Marked Parse(std::string_view marked) {
-    Marked m;
-    for (char c : marked) {
-        if (c == '|')
-            m.caret = static_cast<int32_t>(m.text.size());
-        else if (c == '^')
-            m.target = static_cast<int32_t>(m.text.size());
-        else
-            m.text += c;
-    }
-    return m;
-}
+using test::Parse;
 
 TEST(ParagraphMove, GoesToTheStartOfTheNextAndThePreviousParagraph) {
     for (const Case& c : Cases) {
-        const Marked next = Parse(c.next);
+        const test::Marked next = Parse(c.next);
         EXPECT_EQ(NextParagraphStart(next.text, next.caret), next.target) << c.next;
-        const Marked previous = Parse(c.previous);
+        const test::Marked previous = Parse(c.previous);
         EXPECT_EQ(PreviousParagraphStart(previous.text, previous.caret), previous.target) << c.previous;
     }
 }

@@ -1,0 +1,142 @@
+// How soon the window answers a listener during a pass, through the real engine into a null sink:
+// from Stop to silence, from Close to silence, and from a sentence step back to the first sound
+// of the sentence it goes back to (target for each: 300 ms). The window runs offscreen on the
+// shipped book; the keys come from timers inside its event loop, as a key press would.
+// Usage: stop_bench espeak|service [runs]; run by bench/bench-stop.sh, which provides a private
+// sound server with a null sink (and the speech service).
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ListeningMenu.h"
+#include "app/PathwendMain.h"
+#include "bench/SpeechBench.h"
+#include "platform/widgets/TRichEdit.h"
+#include "speech/EngineChoice.h"
+#include "tests/e2e/SinkMonitor.h"
+
+namespace {
+
+using namespace pathwend;
+using bench::Median;
+using bench::Ms;
+using Clock = std::chrono::steady_clock;
+
+// The engine, noting when each text is handed to it.
+class TimedEngine : public SpeechEngine {
+  public:
+    explicit TimedEngine(std::shared_ptr<SpeechEngine> engine) : engine_(std::move(engine)) {}
+    void Open() override { engine_->Open(); }
+    void Close() override { engine_->Close(); }
+    void Cancel() override { engine_->Cancel(); }
+    bool OutputStalled() const override { return engine_->OutputStalled(); }
+    void SetWordListener(HeardWordListener listener) override { engine_->SetWordListener(std::move(listener)); }
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
+        {
+            std::lock_guard lock(m_);
+            started_.push_back(Clock::now());
+        }
+        engine_->Speak(sapiXml, whileWaiting, voice);
+    }
+    // The first text handed over at or after t.
+    Clock::time_point StartedAfter(Clock::time_point t) {
+        std::lock_guard lock(m_);
+        for (Clock::time_point s : started_)
+            if (s >= t) return s;
+        return t;
+    }
+
+  private:
+    std::shared_ptr<SpeechEngine> engine_;
+    std::mutex m_;
+    std::vector<Clock::time_point> started_;
+};
+
+void Pump(std::chrono::milliseconds how_long) {
+    const auto until = Clock::now() + how_long;
+    while (Clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool service = argc > 1 && std::string(argv[1]) == "service";
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    try {
+        e2e::SinkMonitor monitor;
+        auto engine = std::make_shared<TimedEngine>(
+            EngineSourceFor(service ? EngineKind::SpeechService : EngineKind::Espeak)());
+        std::vector<double> stop, close, back;
+        for (int run = 0; run < runs; ++run)
+            for (const char* what : {"stop", "close", "back"}) {
+                PathwendOptions options;
+                options.settingsPath = folder.filePath("pathwend.INI").toStdString();
+                options.bookPath = std::string(PATHWEND_SOURCE_DIR) + "/resources/Pathwend.rtf";
+                options.engineSource = [engine] { return engine; };
+                TfPathwendMain window(options);
+                window.show();
+                // Long sentences of the first chapter, a different place each run.
+                const int32_t at = window.riched->FindText("CHAPTER I\r", 0, window.riched->TextLength());
+                window.riched->SetSelStart(at + 600 * run);
+                monitor.WaitForQuiet();
+                Clock::time_point key{};
+                const std::string step(what);
+                QTimer::singleShot(2500, &window, [&] {
+                    key = Clock::now();
+                    if (step == "stop") window.btnStop->click();
+                    if (step == "close") window.btnClose->click();
+                    if (step == "back") {
+                        window.Listening().SentenceBackAction()->trigger();
+                        QTimer::singleShot(1500, window.btnStop, &QPushButton::click);
+                    }
+                });
+                window.btnRead->click(); // returns when the pass has ended
+                Pump(std::chrono::milliseconds(1000));
+                // Only a key that came while the voice was heard counts.
+                if (monitor.FirstLoudAfter(key - std::chrono::milliseconds(400)) >= key) {
+                    std::fprintf(stderr, "run %d, %s: the voice was silent at the key; not counted\n", run, what);
+                    continue;
+                }
+                if (step == "back") {
+                    const Clock::time_point again = engine->StartedAfter(key);
+                    back.push_back(Ms(monitor.FirstLoudAfter(again) - key));
+                } else {
+                    // Nothing speaks after the key but what was cut: its last sound is the silence.
+                    (step == "stop" ? stop : close).push_back(std::max(0.0, Ms(monitor.LastLoud() - key)));
+                }
+            }
+        const auto report = [](const char* what, const std::vector<double>& ms) {
+            std::printf("%-44s median %6.0f ms (runs:", what, Median(ms));
+            for (double m : ms)
+                std::printf(" %.0f", m);
+            std::printf(")\n");
+        };
+        std::printf("engine: %s\n", service ? "speech service" : "espeak-ng");
+        report("Stop -> silence", stop);
+        report("Close -> silence", close);
+        report("sentence back -> its first sound", back);
+        const bool met = Median(stop) <= 300 && Median(close) <= 300 && Median(back) <= 300;
+        std::printf("target: 300 ms each: %s\n", met ? "met" : "NOT met");
+        return met ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "stop_bench: %s\n", error.what());
+        return 2;
+    }
+}

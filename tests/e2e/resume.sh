@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End to end, as a listener would: under Xvfb, speaking into a private PulseAudio null sink, keys
+# through the X server. Ctrl+PageDown goes to the first chapter; Read, then Stop: the voice goes
+# quiet at once. Close; the place is in the settings file. Start again and Read: reading goes on
+# from that sentence, and Alt+Left twice early in it goes back two sentences, heard at once; Stop
+# and Close keep that place.
+#   resume.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+. "$src/tests/e2e/session.sh" resume
+
+cp "$build/pathwend" "$work/pathwend"
+cp "$src/resources/Pathwend.rtf" "$work/"
+start_display
+start_sound
+
+place() { awk -F= '/^\[Reading\]/ { s = 1; next } /^\[/ { s = 0 } s && $1 == "Position" { print $2 }' "$work/pathwend.INI" | tr -d '\r'; }
+open_window() {
+    (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
+    app=$!
+    pids+=($app)
+    win=$(find_window 'Recitron for Tolliver')
+    [ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
+    sleep 1
+}
+close_window() {
+    key "$win" alt+c
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "the window did not close"
+    return 0
+}
+# Waits up to 10 s for a loud second of the recording from second FROM on.
+wait_for_speech() {
+    for _ in $(seq 100); do
+        local s; s=$(seconds)
+        [ "$s" -gt "$1" ] && loud "$(rms $((s - 1)) 1)" && return 0
+        sleep 0.1
+    done
+    fail "nothing was heard"
+}
+
+# First run: read a while from the first chapter, then Stop.
+open_window
+key "$win" ctrl+Next
+start=$(seconds)
+key "$win" alt+r
+wait_for_speech "$start"
+sleep 8
+key "$win" alt+s
+stopped=$(seconds)
+sleep 3
+last=$(speech_ends "$stopped" 3)
+echo "speech ended within ${last} s of the second Stop was pressed in"
+[ "$last" -le 2 ] || fail "speech went on after Stop"
+close_window
+first=$(place)
+echo "stored place after Stop: $first"
+[ -n "$first" ] && [ "$first" -gt 0 ] || fail "no place stored: $(cat "$work/pathwend.INI")"
+
+# Second run: the caret is back; Read goes on there, and Alt+Left early in that sentence goes back.
+open_window
+import -window root "$work/restored.png"
+start=$(seconds)
+key "$win" alt+r
+sleep 0.8
+key "$win" alt+Left
+key "$win" alt+Left
+back=$(seconds)
+wait_for_speech "$back"
+key "$win" alt+s
+close_window
+second=$(place)
+echo "stored place after Read, Alt+Left and Stop: $second"
+[ -n "$second" ] && [ "$second" -gt 0 ] && [ "$second" -lt "$first" ] ||
+    fail "Alt+Left did not go back from the stored place ($first -> $second)"
+[ $((first - second)) -lt 2000 ] || fail "reading did not go on from the stored place ($first -> $second)"
+echo PASS
