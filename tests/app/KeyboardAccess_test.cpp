@@ -92,6 +92,7 @@ TEST_F(KeyboardAccess, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheCaretOrBelowT
             << shown.left() << ".." << shown.right() << " " << expected.x();
         menu->close();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "one menu";
+        delete menu; // gone before the next opens, as for a person
         EXPECT_EQ(QApplication::focusWidget(), focus);
     }
 }
