@@ -11,7 +11,8 @@
 namespace pathwend {
 
 ContextMenuKeys::ContextMenuKeys(QWidget& window, QTextEdit& view)
-    : QObject(&window), window_(window), view_(view), action_(new QAction(QStringLiteral("Context menu"), &window)) {
+    : QObject(&window), window_(window), view_(view),
+      action_(new QAction(QStringLiteral("Context menu"), &window)) {
     action_->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
     action_->setShortcutContext(Qt::WindowShortcut);
     connect(action_, &QAction::triggered, this, &ContextMenuKeys::Open);
@@ -24,7 +25,8 @@ ContextMenuKeys::ContextMenuKeys(QWidget& window, QTextEdit& view)
 bool ContextMenuKeys::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::ContextMenu:
-        if (watched == &view_ && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (watched == &view_ &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
             Open();
             return true;
         }

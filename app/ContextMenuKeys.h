@@ -23,6 +23,7 @@ class ContextMenuKeys : public QObject {
     void Open();
     // Where it opens, in global coordinates.
     QPoint MenuPosition() const;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -73,7 +73,8 @@ void SetUpKeyboardAndAccess(TfPathwendMain& window) {
     window.riched->setAccessibleName(QString::fromUtf8(layout::BookViewName));
     window.pnlSpeaking->setAccessibleName(QString::fromUtf8(layout::HeadingCaption).remove(QLatin1Char('.')));
     const auto describeReading = [&window] {
-        const QString state = QString::fromUtf8(window.IsReading() ? ReadingDescription : NotReadingDescription);
+        const QString state =
+            QString::fromUtf8(window.IsReading() ? ReadingDescription : NotReadingDescription);
         Describe(window, state);
         Describe(*window.btnRead, state);
     };

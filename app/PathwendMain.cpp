@@ -202,15 +202,15 @@ void TfPathwendMain::CreateComponents() {
     static_assert(std::size(linkLabels) == std::size(LinkLabels));
     for (size_t i = 0; i < std::size(LinkLabels); ++i) {
         const LinkLabel& link = LinkLabels[i];
-        auto* label = new TLinkLabel(QString::fromUtf8(link.caption), QString::fromUtf8(link.url), pnlSpeaking);
+        auto* label =
+            new TLinkLabel(QString::fromUtf8(link.caption), QString::fromUtf8(link.url), pnlSpeaking);
         label->setObjectName(link.name);
         label->setFont(WindowFont(layout::WindowFontPixels, false, true));
         SetColour(*label, QPalette::WindowText, Colour(layout::LinkColour));
         label->move(link.left, link.top);
         label->adjustSize();
-        connect(label, &TLinkLabel::Activated, this, [this, url = label->Url()] {
-            Click([this, url] { Guarded([url] { ShellOpen(url); }); });
-        });
+        connect(label, &TLinkLabel::Activated, this,
+                [this, url = label->Url()] { Click([this, url] { Guarded([url] { ShellOpen(url); }); }); });
         this->*linkLabels[i] = label;
     }
 

@@ -30,7 +30,9 @@ struct KeyboardAccess : WindowTest {
     void OpenActive() {
         PathwendOptions options = Options();
         options.voices = {[] { return std::vector<std::string>{"en-us"}; },
-                          [](std::string_view name) -> VoiceCheck { return {std::string(name), {}}; }};
+                          [](std::string_view name) -> VoiceCheck {
+                              return {std::string(name), {}};
+                          }};
         Open(Book, std::nullopt, std::move(options));
         Show();
         QApplication::setActiveWindow(window.get());
@@ -67,8 +69,8 @@ TEST_F(KeyboardAccess, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheCaretOrBelowT
             QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
             QApplication::sendEvent(focus, &request);
         }
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus, c.key.key(),
-                        c.key.keyboardModifiers());
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus,
+                        c.key.key(), c.key.keyboardModifiers());
         QMenu* menu = ShownMenu();
         ASSERT_NE(menu, nullptr);
         QStringList items;
@@ -115,7 +117,7 @@ TEST_F(KeyboardAccess, AScreenReaderIsToldTheNamesRolesShortcutsAndTheBooksTextA
     QAccessibleTextInterface* text = view->textInterface();
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text(0, text->characterCount()).startsWith("First paragraph.\nSecond paragraph."));
-    window->riched->SetSelStart(18);                // after "First paragraph.\r\n"
+    window->riched->SetSelStart(18);       // after "First paragraph.\r\n"
     EXPECT_EQ(text->cursorPosition(), 17); // Qt counts a paragraph's end as one character
 
     const struct {
@@ -139,7 +141,8 @@ TEST_F(KeyboardAccess, AScreenReaderIsToldTheNamesRolesShortcutsAndTheBooksTextA
 
     for (const LinkLabel& l : LinkLabels) {
         SCOPED_TRACE(l.name);
-        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->findChild<QLabel*>(l.name));
+        QAccessibleInterface* link =
+            QAccessible::queryAccessibleInterface(window->findChild<QLabel*>(l.name));
         EXPECT_EQ(link->role(), QAccessible::Link);
         EXPECT_EQ(link->text(QAccessible::Name), QString::fromUtf8(l.caption));
         EXPECT_EQ(link->text(QAccessible::Description), QString::fromUtf8(l.url));
@@ -155,13 +158,15 @@ TEST_F(KeyboardAccess, EnterOrSpaceOnAFocusedLinkOpensIt) {
     QTest::keyClick(window->lblemail, Qt::Key_Return);
     window->lblQuillaby->setFocus();
     QTest::keyClick(window->lblQuillaby, Qt::Key_Space);
-    EXPECT_EQ(opened, (std::vector<QString>{"mailto:tolliver@example.net", "https://recitron.example.org/quillaby"}));
+    EXPECT_EQ(opened,
+              (std::vector<QString>{"mailto:tolliver@example.net", "https://recitron.example.org/quillaby"}));
 }
 
 TEST_F(KeyboardAccess, TheReadingStateIsDescribed) {
     std::vector<QString> whileSpeaking;
     engine->whileSpeaking = [&](size_t) {
-        whileSpeaking.push_back(QAccessible::queryAccessibleInterface(window.get())->text(QAccessible::Description));
+        whileSpeaking.push_back(
+            QAccessible::queryAccessibleInterface(window.get())->text(QAccessible::Description));
         whileSpeaking.push_back(window->btnRead->accessibleDescription());
     };
     OpenActive();
@@ -201,7 +206,8 @@ TEST_F(KeyboardAccess, TextAndTheFocusMarkStandOutOnTheWindowsColours) {
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             const QPalette& palette = button->palette();
             const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
-            EXPECT_GE(ContrastRatio(palette.color(group, QPalette::ButtonText), palette.color(group, QPalette::Button)),
+            EXPECT_GE(ContrastRatio(palette.color(group, QPalette::ButtonText),
+                                    palette.color(group, QPalette::Button)),
                       TextContrast)
                 << button->objectName().toStdString();
         }
@@ -212,7 +218,8 @@ TEST_F(KeyboardAccess, TextAndTheFocusMarkStandOutOnTheWindowsColours) {
 
         auto* mark = window->findChild<FocusMark*>();
         ASSERT_NE(mark, nullptr);
-        for (QWidget* focus : std::vector<QWidget*>{window->btnRead, window->riched, window->lblTolliverLink}) {
+        for (QWidget* focus :
+             std::vector<QWidget*>{window->btnRead, window->riched, window->lblTolliverLink}) {
             focus->setFocus();
             EXPECT_EQ(mark->Marked(), focus);
             EXPECT_GE(ContrastRatio(mark->Colour(), focus->parentWidget()->palette().color(QPalette::Window)),

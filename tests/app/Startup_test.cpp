@@ -167,12 +167,23 @@ TEST_F(WindowTest, OpensWithReadFocusedAndTabGoesThroughTheViewTheButtonsAndEach
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), window->btnRead);
-    const std::vector<QWidget*> order = {
-        window->btnStop,        window->btnSetBookmark,     window->btnGoToBookmark, window->lblTolliverLink,
-        window->lblBrindlewickLink, window->lblQuillaby,    window->lblDrumlow,      window->lblCragmoor,
-        window->lblOsterfell,   window->lblFenmarrowReader, window->lbl4Novels,      window->lblAllSoftware,
-        window->lblemail,       window->btnIncreaseFont,    window->btnClose,        window->riched,
-        window->btnRead};
+    const std::vector<QWidget*> order = {window->btnStop,
+                                         window->btnSetBookmark,
+                                         window->btnGoToBookmark,
+                                         window->lblTolliverLink,
+                                         window->lblBrindlewickLink,
+                                         window->lblQuillaby,
+                                         window->lblDrumlow,
+                                         window->lblCragmoor,
+                                         window->lblOsterfell,
+                                         window->lblFenmarrowReader,
+                                         window->lbl4Novels,
+                                         window->lblAllSoftware,
+                                         window->lblemail,
+                                         window->btnIncreaseFont,
+                                         window->btnClose,
+                                         window->riched,
+                                         window->btnRead};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();

@@ -13,7 +13,7 @@ TEST(Contrast, RatiosOfKnownPairs) {
         {Qt::black, Qt::white, 21.0},
         {Qt::white, Qt::black, 21.0},
         {QColor(0, 128, 128), QColor(0, 128, 128), 1.0},
-        {QColor(118, 118, 118), Qt::white, 4.54},    // the lightest grey that passes for text
+        {QColor(118, 118, 118), Qt::white, 4.54},           // the lightest grey that passes for text
         {QColor(0, 128, 128), QColor(255, 251, 240), 4.62}, // cream on teal
         {QColor(0, 128, 128), QColor(192, 220, 192), 3.24}, // money green on teal
         {QColor(255, 0, 0), Qt::white, 4.0},
