@@ -36,7 +36,7 @@ san-build: san-configure
 
 # The unit and pipeline tests under the sanitizers, then each fuzz target for 30 seconds.
 san-test: san-build
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu)'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu|Accessibility)'
 
 # Fuzzes every target for SECONDS each (make fuzz SECONDS=600), its corpus kept in the build folder.
 fuzz: san-build

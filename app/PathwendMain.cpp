@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -20,12 +19,14 @@
 
 #include "app/FollowAlong.h"
 #include "app/ListeningMenu.h"
+#include "app/PathwendAccess.h"
 #include "platform/Codepage1252.h"
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/ShellOpen.h"
 #include "platform/widgets/TBitBtn.h"
+#include "platform/widgets/TLinkLabel.h"
 #include "platform/widgets/TRichEdit.h"
 #include "reading/ParagraphMove.h"
 #include "resources/PathwendLayout.h"
@@ -100,12 +101,6 @@ void ShowError(QWidget* parent, const std::exception& error) {
         ShowErrorBox(parent, text);
 }
 
-const LinkLabel* LinkOf(const QObject* label) {
-    for (const LinkLabel& link : LinkLabels)
-        if (label->objectName() == QLatin1String(link.name)) return &link;
-    return nullptr;
-}
-
 } // namespace
 
 QColor RandomWindowColour(uint32_t seed) {
@@ -176,7 +171,6 @@ void TfPathwendMain::CreateComponents() {
     riched->setLineWrapMode(QTextEdit::WidgetWidth);
     riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    riched->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     followAlong = new FollowAlong(*riched);
 
     btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
@@ -215,14 +209,15 @@ void TfPathwendMain::CreateComponents() {
     static_assert(std::size(linkLabels) == std::size(LinkLabels));
     for (size_t i = 0; i < std::size(LinkLabels); ++i) {
         const LinkLabel& link = LinkLabels[i];
-        auto* label = new QLabel(QString::fromUtf8(link.caption), pnlSpeaking);
+        auto* label =
+            new TLinkLabel(QString::fromUtf8(link.caption), QString::fromUtf8(link.url), pnlSpeaking);
         label->setObjectName(link.name);
-        label->setTextFormat(Qt::PlainText);
         label->setFont(WindowFont(layout::WindowFontPixels, false, true));
         SetColour(*label, QPalette::WindowText, Colour(layout::LinkColour));
         label->move(link.left, link.top);
         label->adjustSize();
-        label->installEventFilter(this); // a press opens the link
+        connect(label, &TLinkLabel::Activated, this,
+                [this, url = label->Url()] { Click([this, url] { Guarded([url] { ShellOpen(url); }); }); });
         this->*linkLabels[i] = label;
     }
 
@@ -242,11 +237,7 @@ void TfPathwendMain::CreateComponents() {
             [this] { Click([this] { btnIncreaseFontClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { CuttingClick([this] { close(); }); });
 
-    QWidget::setTabOrder(btnRead, btnStop);
-    QWidget::setTabOrder(btnStop, btnSetBookmark);
-    QWidget::setTabOrder(btnSetBookmark, btnGoToBookmark);
-    QWidget::setTabOrder(btnGoToBookmark, btnIncreaseFont);
-    QWidget::setTabOrder(btnIncreaseFont, btnClose);
+    SetUpKeyboardAndAccess(*this);
     btnRead->setFocus();
 }
 
@@ -524,16 +515,6 @@ void TfPathwendMain::btnIncreaseFontClick() {
     QScrollBar& bar = *riched->verticalScrollBar();
     bar.setValue(bar.value() + riched->cursorRect(place).top());
     btnIncreaseFont->setEnabled(riched->DefaultFontPointSize() < std::end(layout::FontSteps)[-1]);
-}
-
-bool TfPathwendMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        if (const LinkLabel* link = LinkOf(watched)) {
-            Click([this, link] { Guarded([link] { ShellOpen(QString::fromUtf8(link->url)); }); });
-            return true;
-        }
-    return QWidget::eventFilter(watched, event);
 }
 
 // Closing ends the program, also during a pass: the sentence being spoken is cut short and

@@ -139,7 +139,6 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateComponents();

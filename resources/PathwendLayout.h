@@ -24,6 +24,8 @@ inline constexpr int DesignLeft = 192;
 inline constexpr int DesignTop = 104;
 
 inline constexpr const char* WindowCaption = " Recitron for Tolliver's \"Pathwend\"";
+// What assistive technology calls the book view.
+inline constexpr const char* BookViewName = "Pathwend, by Tolliver";
 
 inline constexpr const char* WindowFontName = "MS Sans Serif";
 // Where that font is missing, fonts of similar width stand in before the system's default sans
@@ -56,8 +58,9 @@ inline constexpr const char* PanelHint = "You must be online for these links to 
 inline constexpr int HeadingLeft = 8;
 inline constexpr int HeadingTop = 6;
 inline constexpr const char* HeadingCaption = "Links...";
-inline constexpr Rgb HeadingColour{192, 220, 192}; // money green
-inline constexpr Rgb LinkColour{255, 251, 240};    // cream
+// A pale money green: money green itself (192, 220, 192) gives only 3.2:1 on the teal.
+inline constexpr Rgb HeadingColour{236, 255, 236};
+inline constexpr Rgb LinkColour{255, 251, 240}; // cream
 
 // Button glyphs: two 16 x 16 images (enabled, disabled); the Close glyph's images are 18 x 18.
 inline constexpr int GlyphSize = 16;

@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -90,7 +89,7 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always shown, so that the wrapping width, and with it the line numbers, never depend on the length.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(false);
+    setTabChangesFocus(true); // nothing is typed into the book: Tab and Shift+Tab move the focus on
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     document()->setUndoRedoEnabled(false);
@@ -431,21 +430,6 @@ void TRichEdit::changeEvent(QEvent* event) {
     default:
         break;
     }
-}
-
-// Tab belongs to the view while it has the focus (there is nothing to insert in a read-only
-// text); it neither moves the focus on nor reaches the window.
-bool TRichEdit::focusNextPrevChild(bool) {
-    return false;
-}
-
-void TRichEdit::keyPressEvent(QKeyEvent* event) {
-    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        event->accept();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
 }
 
 } // namespace pathwend

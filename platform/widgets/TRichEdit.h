@@ -64,8 +64,6 @@ class TRichEdit : public QTextEdit, public RichTextView {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // The Windows-1252 text and where each paragraph starts in it, rebuilt after the content changed.

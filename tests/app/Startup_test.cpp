@@ -223,18 +223,36 @@ TEST_F(WindowTest, ShowsItsCaptionAndKeepsItsSize) {
     EXPECT_FALSE(window->windowIcon().isNull());
 }
 
-TEST_F(WindowTest, OpensWithReadFocusedAndTabCyclesTheSixButtons) {
+TEST_F(WindowTest, OpensWithReadFocusedAndTabGoesThroughTheViewTheButtonsAndEachLink) {
     Open("Text.\n");
     Show();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), window->btnRead);
-    const std::vector<QWidget*> order = {window->btnStop,         window->btnSetBookmark,
-                                         window->btnGoToBookmark, window->btnIncreaseFont,
-                                         window->btnClose,        window->btnRead};
+    const std::vector<QWidget*> order = {window->btnStop,
+                                         window->btnSetBookmark,
+                                         window->btnGoToBookmark,
+                                         window->lblTolliverLink,
+                                         window->lblBrindlewickLink,
+                                         window->lblQuillaby,
+                                         window->lblDrumlow,
+                                         window->lblCragmoor,
+                                         window->lblOsterfell,
+                                         window->lblFenmarrowReader,
+                                         window->lbl4Novels,
+                                         window->lblAllSoftware,
+                                         window->lblemail,
+                                         window->btnIncreaseFont,
+                                         window->btnClose,
+                                         window->riched,
+                                         window->btnRead};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    }
+    for (auto back = order.rbegin() + 1; back != order.rend(); ++back) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), *back) << (*back)->objectName().toStdString();
     }
 }
 

@@ -375,18 +375,25 @@ TEST_F(TRichEditTest, SelectionIsShownOnlyWithTheFocus) {
     EXPECT_EQ(view.SelLength(), 12);
 }
 
-TEST_F(TRichEditTest, KeysMoveTheCaretButNeitherEditNorLeaveTheView) {
+TEST_F(TRichEditTest, KeysMoveTheCaretButNeverEditAndTabMovesTheFocusOn) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     view.setReadOnly(true); // as the window's layout does
     view.SetFocus();
     QTest::keyClick(&view, Qt::Key_Right);
     QTest::keyClick(&view, Qt::Key_X);
-    QTest::keyClick(&view, Qt::Key_Tab);
     QTest::keyClick(&view, Qt::Key_Delete);
     EXPECT_EQ(view.SelStart(), 1);
     EXPECT_EQ(view.Text(), kSample);
+
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_TRUE(button.hasFocus());
+    QTest::keyClick(&button, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(view.hasFocus());
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(button.hasFocus());
+    EXPECT_EQ(view.Text(), kSample);
+    EXPECT_EQ(view.SelStart(), 1);
 }
 
 } // namespace

@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""The reader's window as a screen reader meets it, over AT-SPI (at-spi2-core's bus, pyatspi).
+
+    atspi-client.py OPENED_FILE        (DISPLAY and the session bus as for the reader)
+
+Finds the application "pathwend" on the accessibility bus and checks its tree against a table:
+names, roles, descriptions, the buttons' shortcuts, the links' actions, the book view's text and
+caret. Then it presses keys through the X server (xdotool) and follows the focus events: Tab and
+Shift+Tab go through the view, the buttons and every link in order; the Menu key and Shift+F10
+open the context menu at the caret or below the focused control; Return on a focused link and a
+link's action open it (the desktop's URL handler writes the address to OPENED_FILE); Alt+R reads,
+the caret moves on and the window says it is reading. Prints what it saw; exits non-zero at the
+first mismatch.
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+TITLE = "Recitron for Tolliver's \"Pathwend\""
+VIEW = "Pathwend, by Tolliver"
+BUTTONS = [("Read", "Alt+R"), ("Stop", "Alt+S"), ("Set Bookmark", "Alt+B"),
+           ("Go To Bookmark", "Alt+G"), ("Font Size +", "Alt+F"), ("Close", "Alt+C")]
+LINKS = [
+    ("Tolliver", "https://tolliver.example.net/"),
+    ("\"Brindlewick\" Recitron", "https://recitron.example.org/brindlewick"),
+    ("\"Quillaby\" Recitron", "https://recitron.example.org/quillaby"),
+    ("\"Drumlow\" Recitron", "https://recitron.example.org/drumlow"),
+    ("\"Cragmoor\" Recitron", "https://recitron.example.org/cragmoor"),
+    ("\"Osterfell\" Recitron", "https://recitron.example.org/osterfell"),
+    ("\"Fenmarrow\" Recitron", "https://recitron.example.org/fenmarrow"),
+    ("Download my novels", "https://recitron.example.org/novels"),
+    ("Check out my other software", "https://recitron.example.org/programs"),
+    ("Email: tolliver@example.net", "mailto:tolliver@example.net"),
+]
+# Tab from Read, once round the window.
+TAB_ORDER = ([("push button", n) for n, _ in BUTTONS[1:4]] + [("link", n) for n, _ in LINKS] +
+             [("push button", n) for n, _ in BUTTONS[4:]] + [("text", VIEW), ("push button", "Read")])
+WAIT = 20  # seconds any one event may take on a loaded machine
+
+opened_file = sys.argv[1]
+focused = []  # (role, name) of each object that gained the focus, in order
+shown_menus = []
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def pump_until(condition, seconds=WAIT):
+    """Handles AT-SPI events until condition() holds or the time is up; returns its last value."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        result = condition()
+        if result or time.monotonic() > deadline:
+            return result
+        time.sleep(0.02)
+
+
+def press(keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + keys.split(), check=True)
+
+
+def on_focus(event):
+    if event.detail1 == 1:
+        focused.append((event.source.getRoleName(), event.source.name))
+
+
+def on_showing(event):
+    if event.detail1 == 1 and event.source.getRoleName() in ("popup menu", "menu"):
+        shown_menus.append(event.source)
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "pathwend":
+            return app
+    return None
+
+
+def focus_to(role, name):
+    if not pump_until(lambda: focused and focused[-1] == (role, name)):
+        fail(f"the focus went to {focused[-1:]} instead of {(role, name)}")
+
+
+def extents(node):
+    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def menu_items(menu):
+    children = (menu.getChildAtIndex(i) for i in range(menu.childCount))
+    return [child.name for child in children if child is not None]
+
+
+def expect_menu(keys, x, y, what):
+    """Presses keys; a context menu holding the voice items must show with its top left corner at
+    x, y (the menu stays on the screen, so it may move left, never up)."""
+    before = len(shown_menus)
+
+    def showing():
+        for menu in reversed(shown_menus[before:]):
+            try:
+                if menu.getState().contains(pyatspi.STATE_SHOWING) and "Faster" in menu_items(menu):
+                    return menu
+            except Exception:  # a menu gone by now
+                pass
+        return None
+
+    press(keys)
+    menu = pump_until(showing)
+    if not menu:
+        fail(f"{keys} showed no menu with the voice items {what}")
+    items = menu_items(menu)
+    box = extents(menu)
+    print(f"{keys} {what}: menu at {box.x},{box.y} (expected {x},{y}); items {items}")
+    if abs(box.y - y) > 3 or not box.x <= x <= box.x + box.width:
+        fail(f"the menu of {keys} is at {box.x},{box.y}, not at {x},{y}")
+    press("Escape")
+    if not pump_until(lambda: not menu.getState().contains(pyatspi.STATE_SHOWING)):
+        fail("Escape left the menu open")
+
+
+def opened():
+    try:
+        with open(opened_file) as f:
+            return [line.strip() for line in f]
+    except FileNotFoundError:
+        return []
+
+
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+app = pump_until(find_app, 60)
+if not app:
+    fail("no application 'pathwend' on the accessibility bus")
+
+# The tree.
+nodes = list(walk(app))
+for node in nodes:
+    print(f"  {node.getRoleName()!r} {node.name!r} {node.description!r}")
+by_name = {(n.getRoleName(), n.name): n for n in nodes}
+frame = by_name.get(("frame", TITLE))
+if not frame:
+    fail(f"no frame named {TITLE!r}")
+if frame.description != "Not reading":
+    fail(f"the window's description is {frame.description!r}")
+panel = by_name.get(("panel", "Links"))
+if not panel or panel.description != "You must be online for these links to work":
+    fail("no panel of links with its hint")
+view = by_name.get(("text", VIEW))
+if not view:
+    fail(f"no text object named {VIEW!r}")
+text = view.queryText()
+start = text.getText(0, 400)
+print(f"view: {text.characterCount} characters, caret at {text.caretOffset}, begins {start[:60]!r}")
+if text.characterCount < 100000 or "by Tolliver" not in start or text.caretOffset != 0:
+    fail("the view's text or caret is not the book's")
+if not view.getState().contains(pyatspi.STATE_FOCUSABLE):
+    fail("the view cannot take the focus")
+for name, keys in BUTTONS:
+    button = by_name.get(("push button", name))
+    if not button:
+        fail(f"no push button {name!r}")
+    action = button.queryAction()
+    binding = action.getKeyBinding(0)
+    print(f"button {name!r}: action {action.getName(0)!r}, keys {binding!r}")
+    if keys not in binding.split(";"):
+        fail(f"the button {name!r} has the shortcut {binding!r}, not {keys!r}")
+for name, url in LINKS:
+    link = by_name.get(("link", name))
+    if not link:
+        fail(f"no link {name!r}")
+    if link.description != url:
+        fail(f"the link {name!r} is described as {link.description!r}")
+    action = link.queryAction()
+    if action.nActions < 1 or action.getName(0).lower() not in ("press", "click", "jump"):
+        fail(f"the link {name!r} has no action that opens it")
+
+# Follow the focus round the window with Tab, and back with Shift+Tab.
+focused.append(("push button", "Read"))  # where the window opens
+for role, name in TAB_ORDER:
+    press("Tab")
+    focus_to(role, name)
+print("Tab went round:", " > ".join(n for _, n in TAB_ORDER))
+press("shift+Tab")
+focus_to("text", VIEW)
+press("shift+Tab")
+focus_to("push button", "Close")
+print("Shift+Tab went back to the view and Close")
+
+# The context menu, at the caret in the view and below a button.
+press("Tab")
+focus_to("text", VIEW)
+caret = text.getCharacterExtents(text.caretOffset, pyatspi.DESKTOP_COORDS)
+print("caret at", tuple(caret), "view at", tuple(extents(view)), "window at", tuple(extents(frame)))
+expect_menu("Menu", caret[0], caret[1] + caret[3], "in the view")
+press("Tab")
+focus_to("push button", "Read")
+press("Tab")
+focus_to("push button", "Stop")
+stop = extents(by_name[("push button", "Stop")])
+expect_menu("shift+F10", stop.x, stop.y + stop.height, "on Stop")
+
+# Links: Return on the focused one, and the action of another.
+for name in ("Set Bookmark", "Go To Bookmark"):
+    press("Tab")
+    focus_to("push button", name)
+press("Tab")
+focus_to("link", LINKS[0][0])
+press("Return")
+if not pump_until(lambda: LINKS[0][1] in opened()):
+    fail(f"Return on the link opened {opened()}")
+by_name[("link", LINKS[2][0])].queryAction().doAction(0)
+if not pump_until(lambda: LINKS[2][1] in opened()):
+    fail(f"the link's action opened {opened()}")
+print("opened:", opened())
+
+# Reading: the window says so, and the caret moves on with the reading.
+press("alt+r")
+if not pump_until(lambda: frame.description == "Reading aloud"):
+    fail(f"while reading the window's description is {frame.description!r}")
+if not pump_until(lambda: text.caretOffset > 0):
+    fail("the caret did not move while reading")
+print(f"reading: caret at {text.caretOffset}")
+press("alt+s")
+if not pump_until(lambda: frame.description == "Not reading", 60):
+    fail(f"after Stop the window's description is {frame.description!r}")
+print("PASS")
