@@ -28,9 +28,12 @@ spoken and the word being heard. Qt's own options (-platform, ...) are taken too
   --version  print the version
 
 Keys: Alt+R Read, Alt+S Stop, Alt+B Set Bookmark, Alt+G Go To Bookmark, Alt+F Font Size +,
-Alt+C Close; Ctrl+Up and Ctrl+Down speak faster or slower, Ctrl+0 at the normal speed. The book
-view's context menu chooses the voice and the dialogue voice. The media keys work while the window
-is open, when there is a session bus.
+Alt+C Close; Ctrl+Up and Ctrl+Down speak faster or slower, Ctrl+0 at the normal speed;
+Alt+Left and Alt+Right a sentence back or forward; Ctrl+PageDown and Ctrl+PageUp the next or
+previous chapter. Tab and Shift+Tab move round the book view, the buttons and the links;
+Shift+F10 or the Menu key opens the context menu, which chooses the voice and the dialogue voice,
+a chapter and when to stop. The media keys work while the window is open, when there is a
+session bus.
 
 Settings: ~/.config/pathwend/pathwend.INI for an installed copy ($XDG_CONFIG_HOME/pathwend when
 set), else pathwend.INI beside the program; [Voice] Engine=speech-dispatcher speaks through the

@@ -149,10 +149,12 @@ TEST_F(WindowTest, AUtf16SettingsFileIsReadAndStaysUtf16) {
     EXPECT_EQ(window->pos(), QPoint(300, 200));
     window->move(123, 45);
     Close();
-    const std::string after = Settings();
-    EXPECT_EQ(after,
-              EncodeProfileText(
-                  {ProfileEncoding::Utf16Le, "; Fen\xC3\xA9\r\n[Metrics]\r\nLeft=123\r\nTop=45\r\n", {}}));
+    const ProfileText after = DecodeProfileText(Settings());
+    EXPECT_EQ(after.encoding, ProfileEncoding::Utf16Le);
+    // The place where reading stopped follows in a section of its own.
+    EXPECT_EQ(after.text.substr(0, after.text.find("\r\n[Reading]")),
+              "; Fen\xC3\xA9\r\n[Metrics]\r\nLeft=123\r\nTop=45\r\n");
+    EXPECT_EQ(EncodeProfileText(after), Settings());
     EXPECT_TRUE(errors.empty());
 }
 

@@ -234,7 +234,7 @@ TEST_F(TRichEditFileTest, MissingFileNamesThePathAsGivenAndKeepsTheView) {
         view.LoadFromFile("no-such-folder/Pathwend.rtf");
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Cannot open file no-such-folder/Pathwend.rtf");
+        EXPECT_STREQ(error.what(), "Cannot open file no-such-folder/Pathwend.rtf: No such file or directory");
     }
     EXPECT_EQ(view.Text(), kSample);
     EXPECT_EQ(view.MaxLength(), 0xFFFFF);
