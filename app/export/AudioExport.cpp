@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "app/export/AudioFile.h"
+#include "app/export/Audiobook.h"
+#include "app/export/BookInfo.h"
+#include "app/export/Cover.h"
 #include "app/export/BookChapters.h"
 #include "app/export/Captions.h"
 #include "app/export/ChapterWorker.h"
@@ -29,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view Album = "Pathwend";
-constexpr std::string_view Artist = "Tolliver";
 
 // While it lives, the stop signals are held back from their default action and arrive on Fd().
 class StopSignals {
@@ -69,6 +70,7 @@ class StopSignals {
 
 struct ChapterFile {
     const BookChapter* chapter;
+    int track;                       // counted from 1, for the tags
     std::string name;                // "01 Chapter One.ogg"
     fs::path path, part;             // in the folder: the final name and the hidden one written first
     fs::path captions, captionsPart; // the same for the captions beside it; empty without --captions
@@ -90,21 +92,33 @@ void PrepareFolder(const fs::path& dir) {
         throw std::runtime_error("Cannot write to the folder " + dir.string() + ": " + std::strerror(errno));
 }
 
+// Where a file of the folder is written before it is complete: a hidden name beside it.
+fs::path PartPath(const fs::path& dir, const std::string& name) {
+    return dir / ("." + name + ".part");
+}
+
 std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const fs::path& dir,
                                    std::string_view extension, bool captions) {
     const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
     std::vector<ChapterFile> files;
     for (const BookChapter& chapter : chapters) {
         const std::string name = ChapterFileName(chapter, digits, extension);
-        ChapterFile file{&chapter, name, dir / name, dir / ("." + name + ".part"), {}, {}};
+        ChapterFile file{&chapter, static_cast<int>(files.size()) + 1, name, dir / name, PartPath(dir, name), {}, {}};
         if (captions) {
             const std::string captionsName = CaptionsPath(name);
             file.captions = dir / captionsName;
-            file.captionsPart = dir / ("." + captionsName + ".part");
+            file.captionsPart = PartPath(dir, captionsName);
         }
         files.push_back(std::move(file));
     }
     return files;
+}
+
+// Refuses, unless forced, when path exists already.
+void RefuseExisting(const fs::path& path) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error)))
+        throw std::runtime_error(path.string() + " already exists; add --force to replace it");
 }
 
 void RefuseExisting(const std::vector<ChapterFile>& files) {
@@ -212,12 +226,14 @@ std::string WorkerEnd(const ChapterWorker& worker, int status) {
     return "Speaking " + worker.Job().displayName + " ended early";
 }
 
-// Runs the files' workers, at most jobs at a time, longest chapter first.
+// Runs the files' workers, at most jobs at a time, longest chapter first. Each finished file
+// gets its final name when publish, else it is left under its temporary name for the caller.
 class ExportRun {
   public:
     ExportRun(std::vector<ChapterFile> files, const AudioFormat& format, const ExportOptions& options,
-              ExportProgress& progress)
-        : files_(std::move(files)), format_(format), options_(options), progress_(progress) {}
+              ExportProgress& progress, std::vector<unsigned char> coverJpeg, bool publish)
+        : files_(std::move(files)), format_(format), options_(options), progress_(progress),
+          cover_(std::move(coverJpeg)), publish_(publish) {}
 
     void Run(int jobs, bool terminal) {
         std::vector<size_t> order(files_.size());
@@ -232,6 +248,11 @@ class ExportRun {
             Wait(terminal ? 200 : -1);
             progress_.Tick();
         }
+    }
+
+    // Throws ExportInterrupted when a stop signal came in.
+    void CheckSignals() const {
+        if (const int signal = signals_.Take()) throw Interrupt(signal);
     }
 
     // Stops every worker and removes the files they had begun.
@@ -250,7 +271,7 @@ class ExportRun {
         ChapterJob job;
         job.chapter = file.chapter;
         job.format = &format_;
-        job.tags = {file.chapter->title, std::string(Album), std::string(Artist), file.chapter->track};
+        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_, cover_);
         job.partPath = file.part.string();
         job.captionsPartPath = file.captionsPart.string();
         job.displayName = file.path.string();
@@ -285,7 +306,7 @@ class ExportRun {
             if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
                 throw std::runtime_error(WorkerEnd(worker, status));
-            Publish(file, options_.force);
+            if (publish_) Publish(file, options_.force);
             running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
             ++finished_;
             progress_.ChapterDone(file.name);
@@ -295,6 +316,9 @@ class ExportRun {
     static bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
     ExportInterrupted Interrupt(int signal) const {
+        if (!publish_)
+            return ExportInterrupted("Interrupted: the book file was not finished, and no unfinished file was left",
+                                     signal);
         return ExportInterrupted("Interrupted: " + std::to_string(finished_) + " of " +
                                      std::to_string(files_.size()) +
                                      " chapter files were finished; no unfinished file was left",
@@ -305,6 +329,8 @@ class ExportRun {
     const AudioFormat& format_;
     const ExportOptions& options_;
     ExportProgress& progress_;
+    std::vector<unsigned char> cover_;
+    bool publish_;
     StopSignals signals_;
     struct Running {
         std::unique_ptr<ChapterWorker> worker;
@@ -332,7 +358,7 @@ void ExportAudio(const ExportOptions& given, std::ostream& progressOut, bool ter
     for (const BookChapter& chapter : chapters)
         length += chapter.spokenLength;
     ExportProgress progress(progressOut, terminal, files.size(), length);
-    ExportRun run(std::move(files), *format, options, progress);
+    ExportRun run(std::move(files), *format, options, progress, BookCoverJpeg(), true);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
     } catch (...) {
@@ -340,6 +366,55 @@ void ExportAudio(const ExportOptions& given, std::ostream& progressOut, bool ter
         progress.Close();
         throw;
     }
+    progress.Close();
+}
+
+void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+    const ExportOptions options = CheckedVoices(given, progressOut);
+    const fs::path path = options.audiobookFile;
+    const std::string extension = path.extension().string();
+    const AudioFormat* format = AudiobookFormatByExtension(extension.empty() ? extension : extension.substr(1));
+    if (!format) throw std::runtime_error("Unknown audiobook file type " + path.string());
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    PrepareFolder(dir);
+    if (!options.force) RefuseExisting(path);
+
+    // The workers' chapters wait under temporary names in the book's folder until the book is joined.
+    const AudioFormat& streamFormat = ChapterStreamFormat(*format);
+    std::vector<ChapterFile> files = PlanFiles(chapters, dir, streamFormat.extension, false);
+    std::vector<ChapterStream> streams;
+    size_t length = 0;
+    for (ChapterFile& file : files) {
+        file.name = file.chapter->heading;
+        file.part = PartPath(dir, path.filename().string() + "." + std::to_string(file.track) + ".chapter");
+        streams.push_back({file.part.string(), file.chapter->heading});
+        length += file.chapter->spokenLength;
+    }
+    const fs::path part = PartPath(dir, path.filename().string());
+    const auto removeParts = [&] {
+        std::error_code ignored;
+        for (const ChapterStream& stream : streams)
+            fs::remove(stream.path, ignored);
+        fs::remove(part, ignored);
+    };
+
+    ExportProgress progress(progressOut, terminal, files.size(), length);
+    std::vector<unsigned char> cover = BookCoverJpeg();
+    ExportRun run(std::move(files), streamFormat, options, progress, cover, false);
+    try {
+        run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
+        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, cover);
+        WriteAudiobook(part.string(), path.string(), *format, streams, tags, [&] { run.CheckSignals(); });
+        Publish(part, path, options.force);
+    } catch (...) {
+        run.Abandon();
+        removeParts();
+        progress.Close();
+        throw;
+    }
+    removeParts();
     progress.Close();
 }
 

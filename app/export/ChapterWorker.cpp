@@ -9,8 +9,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/export/Captions.h"
+#include "app/export/ChapterAudio.h"
 #include "platform/Codepage1252.h"
 #include "speech/EspeakSynth.h"
 
@@ -36,25 +38,32 @@ void WriteAll(int fd, std::string_view bytes) {
 [[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
     int status = 0;
     try {
-        AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
         const BookChapter& chapter = *job.chapter;
         CaptionRecorder captions;
+        std::vector<int16_t> spoken;
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
             captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view());
             SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
                                 [&](std::span<const int16_t> samples) {
-                                    file.Write(samples);
+                                    spoken.insert(spoken.end(), samples.begin(), samples.end());
                                     captions.Add(samples);
                                     return true;
                                 });
             captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
-        file.Finish();
-        if (!job.captionsPartPath.empty())
-            WriteCaptionsFile(job.captionsPartPath, captions.Cues(), EspeakSampleRate());
+        const int64_t shift =
+            WriteChapterAudio(job.partPath, job.displayName, *job.format, EspeakSampleRate(), spoken, job.tags);
+        if (!job.captionsPartPath.empty()) {
+            std::vector<CaptionCue> cues = captions.Cues();
+            for (CaptionCue& cue : cues) {
+                cue.start += shift;
+                cue.end += shift;
+            }
+            WriteCaptionsFile(job.captionsPartPath, cues, EspeakSampleRate());
+        }
     } catch (const std::exception& error) {
         WriteAll(reportFd, ErrorMark + std::string(error.what()));
         status = 1;

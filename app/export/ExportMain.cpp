@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     }
     try {
         const bool readsTheBook =
-            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio;
+            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
+            options.mode == ExportOptions::Mode::Audiobook;
         if (readsTheBook && options.bookFile.empty())
             options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
         switch (options.mode) {
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Audio:
             pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::Audiobook:
+            pathwend::ExportAudiobook(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
             break;
         case ExportOptions::Mode::ListVoices:
             for (const std::string& voice : pathwend::InstalledVoices(false))

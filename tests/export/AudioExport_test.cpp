@@ -160,10 +160,9 @@ TEST_F(AudioExport, SpeaksEachChapterIntoAFileOfItsOwn) {
     for (size_t track = 0; track < BookFiles.size(); ++track) {
         const AudioFile audio = ReadAudio(fs::path(Dir("book")) / BookFiles[track]);
         const std::string title = BookFiles[track].substr(3, BookFiles[track].size() - 3 - 4);
-        EXPECT_EQ(audio.tags, (std::map<int, std::string>{{SF_STR_TITLE, title},
-                                                          {SF_STR_ALBUM, "Pathwend"},
-                                                          {SF_STR_ARTIST, "Tolliver"},
-                                                          {SF_STR_TRACKNUMBER, std::to_string(track)}}));
+        // The RIFF INFO list as libsndfile reads it; the full tags are read back in AudioFormats_test.
+        EXPECT_EQ(audio.tags, (std::map<int, std::string>{
+                                  {SF_STR_TITLE, title}, {SF_STR_ALBUM, "Pathwend"}, {SF_STR_ARTIST, "Tolliver"}}));
         EXPECT_GT(audio.Seconds(), 0.5) << BookFiles[track];
         EXPECT_GT(audio.Rms(), 500) << BookFiles[track] << ": no speech";
         lengthAndSeconds.emplace_back(lengths[track], audio.Seconds());
@@ -327,11 +326,11 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
-// The chapters' files, by name, in their bytes.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
+// The chapters' files, by name, in their samples (the tags name the voices).
+std::map<std::string, std::vector<int16_t>> Contents(const fs::path& dir) {
+    std::map<std::string, std::vector<int16_t>> files;
     for (const std::string& name : FilesIn(dir))
-        files[name] = Slurp(dir / name);
+        files[name] = ReadAudio(dir / name).samples;
     return files;
 }
 
