@@ -388,6 +388,7 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     size_t length = 0;
     for (ChapterFile& file : files) {
         file.name = file.chapter->heading;
+        file.path = path; // what a worker's messages name
         file.part = PartPath(dir, path.filename().string() + "." + std::to_string(file.track) + ".chapter");
         streams.push_back({file.part.string(), file.chapter->heading});
         length += file.chapter->spokenLength;
