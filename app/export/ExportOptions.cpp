@@ -185,9 +185,9 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
 }
 
 std::string UsageLine() {
-    return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
+    return "usage: pathwend-export --transcript [--from N] [--chapters] [BOOK]\n"
            "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
-           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [FILE]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --audiobook FILE [--jobs N] [--force]\n"
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --list-voices\n"
@@ -197,7 +197,7 @@ std::string UsageLine() {
 std::string HelpText() {
     std::string text =
         UsageLine() +
-        "\n\nFILE is the book to load; by default Pathwend.rtf from the working directory, from\n"
+        "\n\nBOOK is the book to load; by default Pathwend.rtf from the working directory, from\n"
         "the program's folder or from the installed share/pathwend folder, the first found.\n\n";
     for (const OptionSpec& entry : Options) {
         std::string left = std::string(entry.name);
