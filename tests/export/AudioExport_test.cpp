@@ -283,6 +283,25 @@ TEST_F(AudioExport, InterruptedExportLeavesOnlyCompleteFiles) {
     }
 }
 
+TEST_F(AudioExport, InterruptedAudiobookLeavesNoFileAtAll) {
+    const fs::path book = scratch_ / "long.rtf";
+    WriteLongBook(book);
+    const fs::path dir = Dir("book");
+    fs::create_directories(dir);
+    const pid_t tool = Start({"--audiobook", (dir / "long.m4b").string(), "--jobs", "2", book.string()});
+    // Interrupt once a short chapter has been written, while the long one is still spoken.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FilesIn(dir).empty() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(FilesIn(dir).empty()) << "no chapter was written";
+    ::kill(tool, SIGINT);
+    const ToolRun run = Finish(tool);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT) << run.status << run.err;
+    EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+    EXPECT_EQ(::kill(-tool, 0), -1) << "a worker outlived the tool";
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+}
+
 TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     std::ofstream(scratch_ / "plain-file") << "not a folder";
     const std::string book = Book.string();
@@ -293,6 +312,8 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         rlim_t fileLimit = 0;
     } cases[] = {
         {{"--audio", Dir("out"), "--format", "aiff", book}, 2, "unknown format 'aiff'"},
+        {{"--audiobook", Dir("out") + "/book.aac", book}, 2, "--audiobook needs a file ending in m4b, opus or mp3"},
+        {{"--audiobook", Dir("out") + "/book.m4b", "--format", "mp3", book}, 2, "--format goes only with --audio"},
         {{"--audio", Dir("out"), "--jobs", "0", book}, 2, "--jobs needs a number"},
         {{"--audio", Dir("out"), "--from", "3", book}, 2, "--from goes only with --transcript"},
         {{"--audio", Dir("out"), "--rate", "79", book}, 2, "--rate needs words per minute from 80 to 450"},
@@ -321,7 +342,7 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     }
     const std::string help = Run({"--help"}).out;
     for (const char* option :
-         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions",
+         {"--transcript", "--from", "--chapters", "--audio", "--audiobook", "--format", "--jobs", "--force", "--captions",
           "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
