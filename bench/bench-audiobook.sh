@@ -5,7 +5,7 @@
 # 2. --audiobook book.m4b --jobs 2 against the pipeline a user would script: the espeak-ng program
 #    speaking the transcript into one WAV in one process, then the ffmpeg program encoding that
 #    WAV to M4B at the same bit rate; wall time side by side in one run (target: at most 0.6x).
-# Usage: bench/bench-audiobook.sh <builddir>
+# Usage: bench/bench-audiobook.sh <builddir>   (FORMATS="wav opus" to measure only some formats)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +36,7 @@ echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (ot
 
 echo "CPU of the per-chapter export, --jobs 2:"
 wav_cpu=
-for format in wav opus ogg mp3 flac; do
+for format in ${FORMATS:-wav opus ogg mp3 flac}; do
   rm -rf "$tmp/audio"
   read -r wall cpu < <(measure "$tool" --audio "$tmp/audio" --format "$format" --jobs 2 "$book")
   [ -n "$wav_cpu" ] || wav_cpu=$cpu

@@ -42,20 +42,26 @@ namespace pathwend {
 
 namespace {
 
+// The least effort libopus and LAME spend: the voice is synthesized so fast that at their
+// default effort the encoding costs several times the speaking, and one clean voice loses
+// little at these bit rates.
+constexpr int OpusEffort = 0;
+constexpr int LameEffort = 7;
+
 // The per-chapter formats, the default first. The bit rates suit one voice at espeak-ng's rate.
 constexpr std::array<AudioFormat, 5> Formats{{
-    {"opus", "opus", "ogg", "libopus", 32000, TagStyle::Xiph},
+    {"opus", "opus", "ogg", "libopus", 32000, TagStyle::Xiph, OpusEffort},
     {"wav", "wav", "wav", "pcm_s16le", 0, TagStyle::Riff},
     {"flac", "flac", "flac", "flac", 0, TagStyle::Xiph},
     {"ogg", "ogg", "ogg", "libvorbis", 0, TagStyle::Xiph},
-    {"mp3", "mp3", "mp3", "libmp3lame", 64000, TagStyle::Id3},
+    {"mp3", "mp3", "mp3", "libmp3lame", 64000, TagStyle::Id3, LameEffort},
 }};
 constexpr AudioFormat M4a{"m4a", "m4a", "ipod", "aac", 64000, TagStyle::Mp4};
 constexpr AudioFormat M4b{"m4b", "m4b", "ipod", "aac", 64000, TagStyle::Mp4};
 // NUT keeps each packet and its timing exactly as the encoder made it.
 constexpr AudioFormat AacStream{"aac-stream", "nut", "nut", "aac", 64000, TagStyle::None};
-constexpr AudioFormat OpusStream{"opus-stream", "nut", "nut", "libopus", 32000, TagStyle::None};
-constexpr AudioFormat Mp3Stream{"mp3-stream", "nut", "nut", "libmp3lame", 64000, TagStyle::None};
+constexpr AudioFormat OpusStream{"opus-stream", "nut", "nut", "libopus", 32000, TagStyle::None, OpusEffort};
+constexpr AudioFormat Mp3Stream{"mp3-stream", "nut", "nut", "libmp3lame", 64000, TagStyle::None, LameEffort};
 // libvorbis's quality scale: 2 is plenty for one voice and costs little to encode.
 constexpr int VorbisQuality = 2;
 // Samples per frame for a codec that takes any number (PCM, Vorbis).
@@ -148,6 +154,7 @@ AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& dis
     av_channel_layout_default(&codec_->ch_layout, 1);
     codec_->time_base = {1, codec_->sample_rate};
     if (format.bitRate > 0) codec_->bit_rate = format.bitRate;
+    if (format.effort >= 0) codec_->compression_level = format.effort;
     if (encoderName == "libvorbis") {
         codec_->flags |= AV_CODEC_FLAG_QSCALE;
         codec_->global_quality = FF_QP2LAMBDA * VorbisQuality;

@@ -28,6 +28,7 @@ struct AudioFormat {
     std::string_view encoder;   // libavcodec's name of the codec
     int bitRate;                // bits per second; 0: the codec's own choice (lossless, quality)
     TagStyle tags;
+    int effort = -1;            // the encoder's compression_level; -1: its default
 };
 
 // The format called name ("wav", "flac", "ogg", "opus", "mp3"); nullptr for a name we do not write.

@@ -228,8 +228,8 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             while (at < audio.samples.size() && std::abs(audio.samples[at]) <= quiet)
                 ++at;
             const double head = double(at) / audio.rate - start;
-            EXPECT_GE(head, 0.75 - 0.01) << Headings[i];
-            EXPECT_LE(head, 0.75 + c.frameSeconds + 0.01) << Headings[i];
+            // The codec's delay, or its smear ahead of a sound, moves it by at most a frame.
+            EXPECT_NEAR(head, 0.75, c.frameSeconds + 0.01) << Headings[i];
         }
         EXPECT_GE(probe.coverWidth, 1400);
         EXPECT_EQ(probe.coverWidth, probe.coverHeight);
