@@ -43,10 +43,10 @@ namespace pathwend {
 namespace {
 
 // The least effort libopus and LAME spend: the voice is synthesized so fast that at their
-// default effort the encoding costs several times the speaking, and one clean voice loses
-// little at these bit rates.
+// default effort the encoding costs several times the speaking, and one clean synthetic voice
+// loses little at these bit rates.
 constexpr int OpusEffort = 0;
-constexpr int LameEffort = 7;
+constexpr int LameEffort = 9;
 
 // The per-chapter formats, the default first. The bit rates suit one voice at espeak-ng's rate.
 constexpr std::array<AudioFormat, 5> Formats{{
@@ -155,6 +155,9 @@ AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& dis
     codec_->time_base = {1, codec_->sample_rate};
     if (format.bitRate > 0) codec_->bit_rate = format.bitRate;
     if (format.effort >= 0) codec_->compression_level = format.effort;
+    // FFmpeg's AAC encoder searches its quantizers at great cost by default; its fast coder
+    // serves one voice as well at a fraction of the time.
+    if (encoderName == "aac") av_opt_set(codec_->priv_data, "aac_coder", "fast", 0);
     if (encoderName == "libvorbis") {
         codec_->flags |= AV_CODEC_FLAG_QSCALE;
         codec_->global_quality = FF_QP2LAMBDA * VorbisQuality;
