@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "app/export/AudioFile.h"
+#include "app/export/Audiobook.h"
+#include "app/export/BookInfo.h"
+#include "app/export/Cover.h"
 #include "app/export/BookChapters.h"
 #include "app/export/Captions.h"
 #include "app/export/ChapterWorker.h"
@@ -30,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view Album = "Pathwend";
-constexpr std::string_view Artist = "Tolliver";
 
 // While it lives, the stop signals are held back from their default action and arrive on Fd().
 class StopSignals {
@@ -76,9 +77,11 @@ class StopSignals {
 
 struct ChapterFile {
     const BookChapter* chapter;
+    int track;                // counted from 1, for the tags
     std::string name;         // "01 Chapter One.ogg"
     std::string captionsName; // "01 Chapter One.vtt"; empty without --captions
     fs::path path, captions;  // their final paths in the folder; captions empty without --captions
+    std::string partName;     // the name the file is written for in the folder (its temporary name's)
 };
 
 int CoreCount() {
@@ -93,7 +96,7 @@ std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, con
     std::vector<ChapterFile> files;
     for (const BookChapter& chapter : chapters) {
         const std::string name = ChapterFileName(chapter, digits, extension);
-        ChapterFile file{&chapter, name, {}, folder.FinalPath(name), {}};
+        ChapterFile file{&chapter, static_cast<int>(files.size()) + 1, name, {}, folder.FinalPath(name), {}, name};
         if (captions) {
             file.captionsName = CaptionsPath(name);
             file.captions = folder.FinalPath(file.captionsName);
@@ -101,6 +104,13 @@ std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, con
         files.push_back(std::move(file));
     }
     return files;
+}
+
+// Refuses, unless forced, when path exists already.
+void RefuseExisting(const fs::path& path) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error)))
+        throw std::runtime_error(path.string() + " already exists; add --force to replace it");
 }
 
 void RefuseExisting(const std::vector<ChapterFile>& files) {
@@ -120,7 +130,7 @@ void RefuseExisting(const std::vector<ChapterFile>& files) {
 // The captions go first: a chapter's audio file under its final name always has its captions.
 void Publish(const OutputFolder& folder, const ChapterFile& file, bool force) {
     if (!file.captionsName.empty()) folder.Publish(file.captionsName, force);
-    folder.Publish(file.name, force);
+    folder.Publish(file.partName, force);
 }
 
 // Checks a voice name in a process of its own: this one must not start espeak-ng before it forks
@@ -194,13 +204,15 @@ std::string WorkerEnd(const ChapterWorker& worker, int status) {
     return "Speaking " + worker.Job().displayName + " ended early";
 }
 
-// Runs the files' workers, at most jobs at a time, longest chapter first.
+// Runs the files' workers, at most jobs at a time, longest chapter first. Each finished file
+// gets its final name when publish, else it is left under its temporary name for the caller.
 class ExportRun {
   public:
     ExportRun(const OutputFolder& folder, std::vector<ChapterFile> files, const AudioFormat& format,
-              const ExportOptions& options, ExportProgress& progress)
-        : folder_(folder), files_(std::move(files)), format_(format), options_(options), progress_(progress) {
-    }
+              const ExportOptions& options, ExportProgress& progress, std::vector<unsigned char> coverJpeg,
+              bool publish)
+        : folder_(folder), files_(std::move(files)), format_(format), options_(options), progress_(progress),
+          cover_(std::move(coverJpeg)), publish_(publish) {}
 
     void Run(int jobs, bool terminal) {
         std::vector<size_t> order(files_.size());
@@ -217,11 +229,16 @@ class ExportRun {
         }
     }
 
+    // Throws ExportInterrupted when a stop signal came in.
+    void CheckSignals() const {
+        if (const int signal = signals_.Take()) throw Interrupt(signal);
+    }
+
     // Stops every worker and removes the files they had begun.
     void Abandon() {
         for (Running& running : running_) {
             running.worker->Kill();
-            folder_.Discard(running.file->name);
+            folder_.Discard(running.file->partName);
             if (!running.file->captionsName.empty()) folder_.Discard(running.file->captionsName);
         }
         running_.clear();
@@ -232,8 +249,8 @@ class ExportRun {
         ChapterJob job;
         job.chapter = file.chapter;
         job.format = &format_;
-        job.tags = {file.chapter->title, std::string(Album), std::string(Artist), file.chapter->track};
-        job.partPath = folder_.TemporaryPath(file.name).string();
+        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_, cover_);
+        job.partPath = folder_.TemporaryPath(file.partName).string();
         if (!file.captionsName.empty())
             job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
         job.displayName = file.path.string();
@@ -268,7 +285,7 @@ class ExportRun {
             if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
                 throw std::runtime_error(WorkerEnd(worker, status));
-            Publish(folder_, file, options_.force);
+            if (publish_) Publish(folder_, file, options_.force);
             running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
             ++finished_;
             progress_.ChapterDone(file.name);
@@ -278,6 +295,9 @@ class ExportRun {
     static bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
     ExportInterrupted Interrupt(int signal) const {
+        if (!publish_)
+            return ExportInterrupted("Interrupted: the book file was not finished, and no unfinished file was left",
+                                     signal);
         return ExportInterrupted("Interrupted: " + std::to_string(finished_) + " of " +
                                      std::to_string(files_.size()) +
                                      " chapter files were finished; no unfinished file was left",
@@ -289,6 +309,8 @@ class ExportRun {
     const AudioFormat& format_;
     const ExportOptions& options_;
     ExportProgress& progress_;
+    std::vector<unsigned char> cover_;
+    bool publish_;
     StopSignals signals_;
     struct Running {
         std::unique_ptr<ChapterWorker> worker;
@@ -319,7 +341,7 @@ void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& cha
     for (const BookChapter& chapter : chapters)
         length += chapter.spokenLength;
     ExportProgress progress(progressOut, terminal, files.size(), length);
-    ExportRun run(folder, std::move(files), *format, options, progress);
+    ExportRun run(folder, std::move(files), *format, options, progress, BookCoverJpeg(), true);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
     } catch (...) {
@@ -327,6 +349,56 @@ void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& cha
         progress.Close();
         throw;
     }
+    progress.Close();
+}
+
+void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+    const ExportOptions options = CheckedVoices(given, progressOut);
+    const fs::path path = options.audiobookFile;
+    const std::string extension = path.extension().string();
+    const AudioFormat* format = AudiobookFormatByExtension(extension.empty() ? extension : extension.substr(1));
+    if (!format) throw std::runtime_error("Unknown audiobook file type " + path.string());
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+    const OutputFolder folder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    if (!options.force) RefuseExisting(path);
+
+    // The workers' chapters wait under temporary names of this run in the book's folder until the
+    // book is joined.
+    const AudioFormat& streamFormat = ChapterStreamFormat(*format);
+    const std::string bookName = path.filename().string();
+    std::vector<ChapterFile> files = PlanFiles(chapters, folder, streamFormat.extension, false);
+    std::vector<ChapterStream> streams;
+    size_t length = 0;
+    for (ChapterFile& file : files) {
+        file.name = file.chapter->heading;
+        file.path = path; // what a worker's messages name
+        file.partName = bookName + "." + std::to_string(file.track) + ".chapter";
+        streams.push_back({folder.TemporaryPath(file.partName).string(), file.chapter->heading});
+        length += file.chapter->spokenLength;
+    }
+    const auto removeParts = [&] {
+        for (const ChapterFile& file : files)
+            folder.Discard(file.partName);
+        folder.Discard(bookName);
+    };
+
+    ExportProgress progress(progressOut, terminal, files.size(), length);
+    std::vector<unsigned char> cover = BookCoverJpeg();
+    ExportRun run(folder, files, streamFormat, options, progress, cover, false);
+    try {
+        run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
+        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, cover);
+        WriteAudiobook(folder.TemporaryPath(bookName).string(), path.string(), *format, streams, tags,
+                       [&] { run.CheckSignals(); });
+        folder.Publish(bookName, options.force);
+    } catch (...) {
+        run.Abandon();
+        removeParts();
+        progress.Close();
+        throw;
+    }
+    removeParts();
     progress.Close();
 }
 

@@ -37,6 +37,14 @@ void ExportAudio(const ExportOptions& options, std::ostream& progress, bool term
 void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters, std::ostream& progress,
                  bool terminal);
 
+// Speaks options.bookFile into the one file options.audiobookFile (its extension picks the
+// container, see AudiobookFormatByExtension) with a chapter mark per chapter, the cover and tags:
+// the workers speak the chapters as for ExportAudio, under temporary names in the file's folder,
+// then they are joined into a temporary file that is renamed once complete. On any failure or
+// interruption no file is left under the final name and no temporary file at all. Refuses,
+// unless options.force, when the file exists. Throws as ExportAudio does.
+void ExportAudiobook(const ExportOptions& options, std::ostream& progress, bool terminal);
+
 // Ends the process by signal as its default action would, so that a shell sees the interruption.
 [[noreturn]] void DieOfSignal(int signal);
 

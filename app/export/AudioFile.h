@@ -1,64 +1,102 @@
 #pragma once
-// Audio files through libsndfile: the formats the export writes and a writer that streams
-// 16-bit mono samples to disk as they come.
+// Audio files through FFmpeg's libraries: the formats the export writes, a writer that encodes
+// 16-bit mono samples as they come, and the tags (through TagLib) that players read.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sf_private_tag; // libsndfile's SNDFILE
+struct AVCodecContext;
+struct SwrContext;
+struct AVAudioFifo;
+struct AVFrame;
+struct AVPacket;
 
 namespace pathwend {
+
+class MuxedFile;
+
+// How a file's tags are written: the tag kind that format's players read.
+enum class TagStyle { None, Riff, Id3, Xiph, Mp4 };
 
 struct AudioFormat {
     std::string_view name;      // as --format takes it
     std::string_view extension; // of the files, without the dot
-    int sndfileFormat;          // SF_FORMAT_* major type | subtype
+    std::string_view muxer;     // libavformat's name of the container
+    std::string_view encoder;   // libavcodec's name of the codec
+    int bitRate;                // bits per second; 0: the codec's own choice (lossless, quality)
+    TagStyle tags;
+    int effort = -1;            // the encoder's compression_level; -1: its default
 };
 
-// The format called name ("wav", "flac", "ogg", "mp3"); nullptr for a name we do not write.
+// The format called name ("wav", "flac", "ogg", "opus", "mp3"); nullptr for a name we do not write.
 const AudioFormat* AudioFormatByName(std::string_view name);
-// The names, for messages and the help: "wav, flac, ogg or mp3".
+// The names, for messages and the help: "opus, wav, flac, ogg or mp3".
 std::string AudioFormatNames();
+// The format whose files end in extension (without the dot; "m4a" for AAC in MP4), among the
+// per-chapter formats and "m4b"; nullptr when we write no such file.
+const AudioFormat* AudioFormatByExtension(std::string_view extension);
+// The book in one file: "m4b", "opus" or "mp3"; nullptr for another extension.
+const AudioFormat* AudiobookFormatByExtension(std::string_view extension);
+// The book's extensions, for messages and the help: "m4b, opus or mp3".
+std::string AudiobookExtensions();
+// How a chapter travels from a worker to the book file in format: the same codec, in a
+// container that keeps every packet as it is, without tags.
+const AudioFormat& ChapterStreamFormat(const AudioFormat& book);
 
-// What a player shows; every format we write keeps all four.
+// What a player shows; every format we write keeps all of it.
 struct AudioTags {
-    std::string title, album, artist; // UTF-8
-    int track = 0;
+    std::string title, album, artist; // UTF-8; the artist is the album artist too
+    int track = 0, tracks = 0;        // counted from 1; tracks: how many the album has
+    std::string genre, date, comment;
+    std::vector<unsigned char> coverJpeg; // empty: no cover
+};
+
+// A chapter mark: where it starts, in samples of the writer's sample rate, and its title (UTF-8).
+struct AudioChapterMark {
+    int64_t start = 0;
+    std::string title;
 };
 
 class AudioFileWriter {
   public:
     // Creates path (replacing a file or link of that name, never writing through a link) and
-    // writes the header and tags. Throws std::runtime_error naming displayName when the file
-    // cannot be created or the format refuses the sample rate.
+    // writes the header, with the chapter marks (which must start at 0 and rise) where the
+    // container keeps them. Throws std::runtime_error naming displayName when the file cannot be
+    // created or the codec refuses.
     AudioFileWriter(const std::string& path, const std::string& displayName, const AudioFormat& format,
-                    int sampleRate, const AudioTags& tags);
+                    int sampleRate, std::span<const AudioChapterMark> chapters = {}, int64_t totalSamples = 0);
     // Closes the file without the checks of Finish (after an error, say); the file stays.
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-    // Appends samples; they reach the file in blocks of BlockSamples. Throws std::runtime_error
-    // when a block cannot be written (a full disk).
+    // Encodes samples. Throws std::runtime_error when the file cannot be written (a full disk).
     void Write(std::span<const int16_t> samples);
     // Completes the file and flushes it to the disk. Throws std::runtime_error when any of it
     // could not be written; the file must then be thrown away.
     void Finish();
 
-    // Samples gathered before they go to the file: the voice hands them over in pieces of a few
-    // hundred, and a system call for each would cost more than the encoding.
-    static constexpr size_t BlockSamples = 32768;
-
   private:
-    [[noreturn]] void Fail(const std::string& what) const;
-    void WriteBlock();
+    void EncodeFrames(bool last);
+    void Encode(AVFrame* frame);
 
-    std::string displayName_;
-    int fd_ = -1;
-    sf_private_tag* file_ = nullptr;
-    std::vector<int16_t> block_;
+    std::unique_ptr<MuxedFile> file_;
+    AVCodecContext* codec_ = nullptr;
+    SwrContext* resampler_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int frameSize_ = 0;
+    int64_t pts_ = 0;
 };
+
+// Writes tags into the complete file at path in the way of format's players (ID3v2.4 for MP3
+// and beside the INFO list of a WAV file, Vorbis comments with a picture block for FLAC, Vorbis
+// and Opus, MP4 items with covr). Throws std::runtime_error naming displayName on failure.
+void WriteAudioTags(const std::string& path, const std::string& displayName, const AudioFormat& format,
+                    const AudioTags& tags);
 
 } // namespace pathwend

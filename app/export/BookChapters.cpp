@@ -10,6 +10,16 @@
 
 namespace pathwend {
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
 size_t SpokenLength(std::string_view sapiXml) {
     return StripTags(sapiXml).size();
 }
@@ -21,6 +31,8 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
         next.chapter = chapter;
         next.title = ChapterTitle(chapter);
+        next.heading = chapter == 0 ? std::string() : Trimmed(Cp1252ToUtf8(bookText));
+        if (next.heading.empty()) next.heading = next.title;
         chapters.push_back(std::move(next));
     }
     BookChapter& current = chapters.back();

@@ -16,6 +16,8 @@ struct BookChapter {
     int track = 0;                  // 0 for the texts before the first chapter, then 1, 2, ...
     int32_t chapter = 0;            // the chapter number the pass holds for these texts
     std::string title;              // "Preface", "Chapter One": UTF-8, for tags and file names
+    std::string heading;            // "CHAPTER I": the heading as the book prints it (UTF-8), for
+                                    // chapter marks; the title for the texts before any chapter
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
     std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice

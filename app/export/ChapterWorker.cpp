@@ -9,8 +9,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/export/Captions.h"
+#include "app/export/ChapterAudio.h"
 #include "platform/Codepage1252.h"
 #include "speech/EspeakSynth.h"
 
@@ -36,7 +38,6 @@ void WriteAll(int fd, std::string_view bytes) {
 [[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
     int status = 0;
     try {
-        AudioFileWriter file(job.partPath, job.displayName, *job.format, EspeakSampleRate(), job.tags);
         const BookChapter& chapter = *job.chapter;
         // Captions only when asked for: finding each sentence's sound in its samples costs a
         // pass over every sample, and long sentences are cut by the word events.
@@ -44,6 +45,7 @@ void WriteAll(int fd, std::string_view bytes) {
         CaptionRecorder captions(EspeakSampleRate());
         const WordSink words = [&](const SpokenWord& word) { captions.Word(word.begin, word.end, word.sample); };
         const WordSink* wordSink = withCaptions ? &words : nullptr;
+        std::vector<int16_t> spoken;
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
@@ -53,7 +55,7 @@ void WriteAll(int fd, std::string_view bytes) {
                                                          : std::span<const WordPlace>());
             SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
                                 [&](std::span<const int16_t> samples) {
-                                    file.Write(samples);
+                                    spoken.insert(spoken.end(), samples.begin(), samples.end());
                                     if (withCaptions) captions.Add(samples);
                                     return true;
                                 },
@@ -61,10 +63,16 @@ void WriteAll(int fd, std::string_view bytes) {
             if (withCaptions) captions.End();
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
-        file.Finish();
-        if (withCaptions)
-            WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), captions.Cues(),
-                              EspeakSampleRate());
+        const int64_t shift =
+            WriteChapterAudio(job.partPath, job.displayName, *job.format, EspeakSampleRate(), spoken, job.tags);
+        if (withCaptions) {
+            std::vector<CaptionCue> cues = captions.Cues();
+            for (CaptionCue& cue : cues) {
+                cue.start += shift;
+                cue.end += shift;
+            }
+            WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), cues, EspeakSampleRate());
+        }
     } catch (const std::exception& error) {
         WriteAll(reportFd, ErrorMark + std::string(error.what()));
         status = 1;

@@ -1,10 +1,15 @@
 #pragma once
-// The book's cover, drawn by the tool for every container that carries one.
+// The book's cover, drawn in one place for every file that carries it: the title, subtitle and
+// author on the window's colours around the program's icon.
 #include <vector>
 
 namespace pathwend {
 
-// A square JPEG of side pixels of the book's cover.
+// A square JPEG of side pixels. Text needs Qt's fonts and so a QGuiApplication: without one (the
+// export tool, which forks its workers and so must stay free of threads) the drawing is done in a
+// short-lived child process on Qt's offscreen platform and its bytes come back through a pipe.
+// Call it, then, from a process with a QGuiApplication or from one without threads. Throws
+// std::runtime_error when the picture cannot be made.
 std::vector<unsigned char> BookCoverJpeg(int side = 1400);
 
 } // namespace pathwend

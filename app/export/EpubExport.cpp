@@ -1,7 +1,5 @@
 #include "app/export/EpubExport.h"
 
-#include <sndfile.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +15,10 @@
 #include "app/export/BookChapters.h"
 #include "app/export/Cover.h"
 #include "app/export/EpubWriter.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace pathwend {
 
@@ -94,14 +96,16 @@ std::time_t ModifiedTime() {
     return std::time(nullptr);
 }
 
-// How long an audio file plays, in milliseconds, as a player decodes it.
+// How long an audio file plays, in milliseconds, as FFmpeg, on which players build, reads it.
 int64_t PlayingTime(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) throw std::runtime_error("Cannot read " + path + ": " + sf_strerror(nullptr));
-    sf_close(file);
-    if (info.samplerate <= 0 || info.frames <= 0) throw std::runtime_error("Cannot read " + path);
-    return static_cast<int64_t>(info.frames) * 1000 / info.samplerate;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        throw std::runtime_error("Cannot read " + path);
+    const bool known = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0;
+    const int64_t duration = format->duration;
+    avformat_close_input(&format);
+    if (!known) throw std::runtime_error("Cannot read the length of " + path);
+    return av_rescale(duration, 1000, AV_TIME_BASE);
 }
 
 // Gives the complete book its final name; without force never over a file that appeared meanwhile.

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     try {
         const bool readsTheBook =
             options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
+            options.mode == ExportOptions::Mode::Audiobook ||
             options.mode == ExportOptions::Mode::Epub;
         if (readsTheBook && options.bookFile.empty())
             options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Epub:
             pathwend::ExportEpub(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::Audiobook:
+            pathwend::ExportAudiobook(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
             break;
         case ExportOptions::Mode::ListVoices:
             for (const std::string& voice : pathwend::InstalledVoices(false))

@@ -17,17 +17,33 @@ namespace {
 
 using Mode = ExportOptions::Mode;
 
+constexpr unsigned Bit(Mode mode) {
+    return 1u << static_cast<unsigned>(mode);
+}
+constexpr unsigned Own = 0;
+constexpr unsigned ForTranscript = Bit(Mode::Transcript);
+constexpr unsigned ForAudio = Bit(Mode::Audio);
+constexpr unsigned ForSpeech = Bit(Mode::Audio) | Bit(Mode::Audiobook) | Bit(Mode::Epub); // every mode that speaks
+
+std::string ModeNames(unsigned modes) {
+    std::string names;
+    for (const auto& [mode, name] : {std::pair{Mode::Transcript, "--transcript"}, std::pair{Mode::Audio, "--audio"},
+                                     std::pair{Mode::Audiobook, "--audiobook"}, std::pair{Mode::Epub, "--epub"}})
+        if (modes & Bit(mode)) names += (names.empty() ? "" : " or ") + std::string(name);
+    return names;
+}
+
 struct OptionSpec {
     std::string_view name;
     std::string_view valueName; // empty: the option takes no value
-    std::vector<Mode> onlyFor;  // the modes the option shapes; empty: a mode of its own
+    unsigned modes;             // the modes the option shapes (ModeBits); 0: a mode of its own
     std::string help;
     std::function<void(ExportOptions&, const std::string&)> apply;
 };
 
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript, --audio, --epub, --list-voices and --help may be given");
+        throw UsageError("only one of --transcript, --audio, --audiobook, --epub, --list-voices and --help may be given");
     options.mode = mode;
 }
 
@@ -46,16 +62,16 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 15> Options{{
-    {"--transcript", "", {}, "print every text the read pass would speak, one per line",
+const std::array<OptionSpec, 16> Options{{
+    {"--transcript", "", Own, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
-    {"--from", "N", {Mode::Transcript}, "start reading at position N of the view's text (default 0)",
+    {"--from", "N", ForTranscript, "start reading at position N of the view's text (default 0)",
      [](ExportOptions& o, const std::string& value) {
          o.from = ParseNumber(value, 0, INT32_MAX, "--from needs a position");
      }},
-    {"--chapters", "", {Mode::Transcript}, "start each line with the current chapter number and a tab",
+    {"--chapters", "", ForTranscript, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
-    {"--audio", "DIR", {},
+    {"--audio", "DIR", Own,
      "speak the book into DIR, one audio file per chapter, with the built-in\n"
      "                    espeak-ng voice (the desktop's speech service gives no audio back)",
      [](ExportOptions& o, const std::string& value) {
@@ -63,7 +79,7 @@ const std::array<OptionSpec, 15> Options{{
          if (value.empty()) throw UsageError("--audio needs a folder");
          o.audioDir = value;
      }},
-    {"--epub", "BOOK.epub", {},
+    {"--epub", "BOOK.epub", Own,
      "speak the book into a read-along EPUB 3 book: its text, its audio and the\n"
      "                    sentence highlighted as it is heard",
      [](ExportOptions& o, const std::string& value) {
@@ -71,41 +87,55 @@ const std::array<OptionSpec, 15> Options{{
          if (value.empty()) throw UsageError("--epub needs a file name");
          o.epubFile = value;
      }},
-    {"--format", "FMT", {Mode::Audio}, "audio format: " + AudioFormatNames() + " (default ogg)",
+    {"--audiobook", "FILE", Own,
+     "speak the whole book into one audio file with a chapter mark for each\n"
+     "                    chapter, a cover and tags; FILE ends in " + AudiobookExtensions() + ", which picks\n"
+     "                    AAC in MP4, Ogg Opus or MP3 with ID3v2.4 chapter frames",
+     [](ExportOptions& o, const std::string& value) {
+         SetMode(o, Mode::Audiobook);
+         const size_t dot = value.rfind('.');
+         const size_t slash = value.rfind('/');
+         const std::string extension =
+             dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : value.substr(dot + 1);
+         if (value.empty() || !AudiobookFormatByExtension(extension))
+             throw UsageError("--audiobook needs a file ending in " + AudiobookExtensions() + ", not '" + value + "'");
+         o.audiobookFile = value;
+     }},
+    {"--format", "FMT", ForAudio, "audio format: " + AudioFormatNames() + " (default opus)",
      [](ExportOptions& o, const std::string& value) {
          if (!AudioFormatByName(value))
              throw UsageError("unknown format '" + value + "' (known: " + AudioFormatNames() + ")");
          o.format = value;
      }},
-    {"--jobs", "N", {Mode::Audio, Mode::Epub}, "chapters spoken at a time, one process each (default: one per core)",
+    {"--jobs", "N", ForSpeech, "chapters spoken at a time, one process each (default: one per core)",
      [](ExportOptions& o, const std::string& value) {
          o.jobs = ParseNumber(value, 1, MaxJobs, "--jobs needs a number");
      }},
-    {"--force", "", {Mode::Audio, Mode::Epub}, "replace files that already exist",
+    {"--force", "", ForSpeech, "replace files that already exist (in DIR, or FILE)",
      [](ExportOptions& o, const std::string&) { o.force = true; }},
-    {"--captions", "", {Mode::Audio}, "also write captions (WebVTT) beside each audio file",
+    {"--captions", "", ForAudio, "also write captions (WebVTT) beside each audio file",
      [](ExportOptions& o, const std::string&) { o.captions = true; }},
-    {"--voice", "NAME", {Mode::Audio, Mode::Epub}, "the espeak-ng voice of the narration (default: the book's own)",
+    {"--voice", "NAME", ForSpeech, "the espeak-ng voice of the narration (default: the book's own)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--voice needs a voice name");
          o.voice = value;
      }},
-    {"--dialogue-voice", "NAME", {Mode::Audio, Mode::Epub}, "the voice of quoted speech (default: the narrator's)",
+    {"--dialogue-voice", "NAME", ForSpeech, "the voice of quoted speech (default: the narrator's)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--dialogue-voice needs a voice name");
          o.dialogueVoice = value;
      }},
-    {"--rate", "WPM", {Mode::Audio, Mode::Epub}, "words per minute (default 175)",
+    {"--rate", "WPM", ForSpeech, "words per minute (default 175)",
      [](ExportOptions& o, const std::string& value) {
          o.rate = ParseNumber(value, MinRate, MaxRate, "--rate needs words per minute");
      }},
-    {"--volume", "N", {Mode::Audio, Mode::Epub}, "volume in percent (default 100)",
+    {"--volume", "N", ForSpeech, "volume in percent (default 100)",
      [](ExportOptions& o, const std::string& value) {
          o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
      }},
-    {"--list-voices", "", {}, "print the installed espeak-ng voices, one a line",
+    {"--list-voices", "", Own, "print the installed espeak-ng voices, one a line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
-    {"--help", "", {}, "print this help",
+    {"--help", "", Own, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
 }};
 
@@ -151,16 +181,9 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         given.push_back(entry);
     }
     if (options.mode == Mode::None) throw UsageError("no mode given");
-    for (const OptionSpec* entry : given) {
-        const std::vector<Mode>& modes = entry->onlyFor;
-        if (modes.empty() || std::find(modes.begin(), modes.end(), options.mode) != modes.end()) continue;
-        std::string with;
-        for (Mode mode : modes)
-            with += std::string(with.empty() ? "" : " or ") + (mode == Mode::Audio       ? "--audio"
-                                                               : mode == Mode::Epub      ? "--epub"
-                                                                                         : "--transcript");
-        throw UsageError(std::string(entry->name) + " goes only with " + with);
-    }
+    for (const OptionSpec* entry : given)
+        if (entry->modes != Own && !(entry->modes & Bit(options.mode)))
+            throw UsageError(std::string(entry->name) + " goes only with " + ModeNames(entry->modes));
     if (file) {
         if (options.mode == Mode::Help || options.mode == Mode::ListVoices)
             throw UsageError("unexpected argument '" + *file + "'");
@@ -170,11 +193,13 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
 }
 
 std::string UsageLine() {
-    return "usage: pathwend-export --transcript [--from N] [--chapters] [FILE]\n"
+    return "usage: pathwend-export --transcript [--from N] [--chapters] [BOOK]\n"
            "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
-           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [FILE]\n"
-           "       pathwend-export --epub BOOK.epub [--jobs N] [--force] [--voice NAME] [--dialogue-voice NAME]\n"
-           "                       [--rate WPM] [--volume N] [FILE]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
+           "       pathwend-export --audiobook FILE [--jobs N] [--force]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
+           "       pathwend-export --epub BOOK.epub [--jobs N] [--force]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --list-voices\n"
            "       pathwend-export --help";
 }
@@ -182,7 +207,7 @@ std::string UsageLine() {
 std::string HelpText() {
     std::string text =
         UsageLine() +
-        "\n\nFILE is the book to load; by default Pathwend.rtf from the working directory, from\n"
+        "\n\nBOOK is the book to load; by default Pathwend.rtf from the working directory, from\n"
         "the program's folder or from the installed share/pathwend folder, the first found.\n\n";
     for (const OptionSpec& entry : Options) {
         std::string left = std::string(entry.name);

@@ -11,7 +11,7 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Transcript, Audio, Epub, ListVoices };
+    enum class Mode { None, Help, Transcript, Audio, Audiobook, Epub, ListVoices };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
@@ -19,9 +19,12 @@ struct ExportOptions {
     bool chapters = false; // --chapters: each line starts with the chapter number and a tab
     // --audio DIR
     std::string audioDir;       // where the chapter files go; created when missing
-    std::string format = "ogg"; // --format: a name AudioFormatByName knows
+    std::string format = "opus"; // --format: a name AudioFormatByName knows
+    // --audiobook FILE: the whole book in one file, its container chosen by the extension
+    std::string audiobookFile;
     // --epub FILE: the read-along book to write (it shares --jobs, --force and the voice options)
     std::string epubFile;
+    // --audio and --audiobook
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
     bool force = false;         // --force: replace files that already exist
     bool captions = false;      // --captions: a WebVTT file beside each audio file

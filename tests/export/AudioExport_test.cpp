@@ -167,10 +167,9 @@ TEST_F(AudioExport, SpeaksEachChapterIntoAFileOfItsOwn) {
     for (size_t track = 0; track < BookFiles.size(); ++track) {
         const AudioFile audio = ReadAudio(fs::path(Dir("book")) / BookFiles[track]);
         const std::string title = BookFiles[track].substr(3, BookFiles[track].size() - 3 - 4);
-        EXPECT_EQ(audio.tags, (std::map<int, std::string>{{SF_STR_TITLE, title},
-                                                          {SF_STR_ALBUM, "Pathwend"},
-                                                          {SF_STR_ARTIST, "Tolliver"},
-                                                          {SF_STR_TRACKNUMBER, std::to_string(track)}}));
+        // The RIFF INFO list as libsndfile reads it; the full tags are read back in AudioFormats_test.
+        EXPECT_EQ(audio.tags, (std::map<int, std::string>{
+                                  {SF_STR_TITLE, title}, {SF_STR_ALBUM, "Pathwend"}, {SF_STR_ARTIST, "Tolliver"}}));
         EXPECT_GT(audio.Seconds(), 0.5) << BookFiles[track];
         EXPECT_GT(audio.Rms(), 500) << BookFiles[track] << ": no speech";
         lengthAndSeconds.emplace_back(lengths[track], audio.Seconds());
@@ -294,6 +293,31 @@ TEST_F(AudioExport, InterruptedExportLeavesOnlyCompleteFiles) {
     }
 }
 
+TEST_F(AudioExport, InterruptedAudiobookLeavesNoFileAtAll) {
+    const fs::path book = scratch_ / "long.rtf";
+    WriteLongBook(book);
+    const fs::path dir = Dir("book");
+    fs::create_directories(dir);
+    const pid_t tool = Start({"--audiobook", (dir / "long.m4b").string(), "--jobs", "2", book.string()});
+    // Interrupt once a short chapter has been written, while the long one is still spoken (the
+    // run's lock on the folder comes first and is no chapter).
+    const auto chapters = [&] {
+        std::vector<std::string> names = FilesIn(dir);
+        std::erase(names, ".pathwend-export.lock");
+        return names;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (chapters().empty() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(chapters().empty()) << "no chapter was written";
+    ::kill(tool, SIGINT);
+    const ToolRun run = Finish(tool);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT) << run.status << run.err;
+    EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+    EXPECT_EQ(::kill(-tool, 0), -1) << "a worker outlived the tool";
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+}
+
 TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     std::ofstream(scratch_ / "plain-file") << "not a folder";
     const std::string book = Book.string();
@@ -304,6 +328,8 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         rlim_t fileLimit = 0;
     } cases[] = {
         {{"--audio", Dir("out"), "--format", "aiff", book}, 2, "unknown format 'aiff'"},
+        {{"--audiobook", Dir("out") + "/book.aac", book}, 2, "--audiobook needs a file ending in m4b, opus or mp3"},
+        {{"--audiobook", Dir("out") + "/book.m4b", "--format", "mp3", book}, 2, "--format goes only with --audio"},
         {{"--audio", Dir("out"), "--jobs", "0", book}, 2, "--jobs needs a number"},
         {{"--audio", Dir("out"), "--from", "3", book}, 2, "--from goes only with --transcript"},
         {{"--audio", Dir("out"), "--rate", "79", book}, 2, "--rate needs words per minute from 80 to 450"},
@@ -332,16 +358,16 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     }
     const std::string help = Run({"--help"}).out;
     for (const char* option :
-         {"--transcript", "--from", "--chapters", "--audio", "--format", "--jobs", "--force", "--captions",
-          "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices", "--epub"})
+         {"--transcript", "--from", "--chapters", "--audio", "--audiobook", "--format", "--jobs", "--force",
+          "--captions", "--voice", "--dialogue-voice", "--rate", "--volume", "--list-voices", "--epub"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
-// The chapters' files, by name, in their bytes.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
+// The chapters' files, by name, in their samples (the tags name the voices).
+std::map<std::string, std::vector<int16_t>> Contents(const fs::path& dir) {
+    std::map<std::string, std::vector<int16_t>> files;
     for (const std::string& name : FilesIn(dir))
-        files[name] = Slurp(dir / name);
+        files[name] = ReadAudio(dir / name).samples;
     return files;
 }
 

@@ -2,12 +2,15 @@
 // and the progress figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/export/BookChapters.h"
 #include "app/export/Captions.h"
 #include "app/export/EpubDocuments.h"
 #include "app/export/ExportProgress.h"
+#include "app/export/Mastering.h"
 
 namespace pathwend {
 namespace {
@@ -118,6 +121,67 @@ TEST(AddSpokenText, StartsAFileAtEveryChangeOfChapterNumber) {
     many.track = 7;
     many.title = "A/B";
     EXPECT_EQ(ChapterFileName(many, 3, "ogg"), "007 A-B.ogg");
+}
+
+TEST(AddSpokenText, KeepsEachChaptersHeadingAsTheBookPrintsIt) {
+    std::vector<BookChapter> book;
+    AddSpokenText(book, "<VOICE>THE SHORT ROAD</VOICE>", 0, false, "THE SHORT ROAD");
+    AddSpokenText(book, "<VOICE>Chapter one.</VOICE>", 1, false, "  CHAPTER I.\r");
+    AddSpokenText(book, "<VOICE>Ferry.</VOICE>", 1, false, "The ferry.");
+    AddSpokenText(book, "<VOICE>Chapter two.</VOICE>", 2, false, "CHAPTER II \xe9");
+    AddSpokenText(book, "<VOICE>Chapter three.</VOICE>", 3);
+    std::vector<std::string> headings;
+    for (const BookChapter& chapter : book)
+        headings.push_back(chapter.heading);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Preface", "CHAPTER I.", "CHAPTER II \u00e9", "Chapter Three"}));
+}
+
+// A voice's chapter: lead-in and trailing silence around bursts of a tone with loud peaks.
+std::vector<int16_t> SpeechLikeChapter(int rate, double leadSeconds, double amplitude) {
+    std::vector<int16_t> samples(static_cast<size_t>(leadSeconds * rate), 0);
+    for (int burst = 0; burst < 6; ++burst) {
+        for (int i = 0; i < rate / 2; ++i) {
+            const double peak = i % 997 == 0 ? 1.0 : 0.3; // rare clicks at full scale
+            samples.push_back(static_cast<int16_t>(amplitude * peak * 32767 * std::sin(i * 0.07)));
+        }
+        samples.insert(samples.end(), static_cast<size_t>(rate / 4), 0);
+    }
+    samples.insert(samples.end(), static_cast<size_t>(3 * rate), 0);
+    return samples;
+}
+
+TEST(MasterChapter, EvenLoudnessPeaksBelowTheLimitAndSetPauses) {
+    constexpr int rate = 22050;
+    const struct {
+        const char* label;
+        double leadSeconds, amplitude;
+    } cases[] = {
+        {"quiet, long lead-in", 2.0, 0.05},
+        {"loud, no lead-in", 0.0, 1.0},
+        {"middling", 0.3, 0.4},
+    };
+    for (const auto& c : cases) {
+        const std::vector<int16_t> spoken = SpeechLikeChapter(rate, c.leadSeconds, c.amplitude);
+        const MasteredChapter mastered = MasterChapter(spoken, rate);
+        const std::vector<int16_t>& out = mastered.samples;
+        EXPECT_NEAR(RmsDb(out), TargetRmsDb, 0.5) << c.label;
+        int peak = 0;
+        for (int16_t s : out)
+            peak = std::max(peak, std::abs(int(s)));
+        EXPECT_LE(20 * std::log10(peak / 32768.0), LimitDb + 0.1) << c.label;
+        const auto loud = [](int16_t s) { return s != 0; };
+        const size_t first = std::find_if(out.begin(), out.end(), loud) - out.begin();
+        const size_t last = out.rend() - std::find_if(out.rbegin(), out.rend(), loud);
+        EXPECT_NEAR(first / double(rate), HeadSilenceSeconds, 0.01) << c.label;
+        EXPECT_NEAR((out.size() - last) / double(rate), TailSilenceSeconds, 0.3) << c.label; // the bursts end quietly
+        // The first sound moved by the shift.
+        const size_t spokenFirst = std::find_if(spoken.begin(), spoken.end(), loud) - spoken.begin();
+        EXPECT_EQ(static_cast<int64_t>(spokenFirst) + mastered.shift, static_cast<int64_t>(first)) << c.label;
+    }
+    // Silence stays silence, with the pauses around it.
+    const MasteredChapter silent = MasterChapter(std::vector<int16_t>(rate, 0), rate);
+    EXPECT_TRUE(std::all_of(silent.samples.begin(), silent.samples.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_NEAR(silent.samples.size() / double(rate), HeadSilenceSeconds + TailSilenceSeconds, 0.001);
 }
 
 TEST(ExportProgress, ShowsChaptersShareOfTheTextAndTheTimeLeft) {

@@ -1,0 +1,17 @@
+#include "app/export/ChapterAudio.h"
+
+#include "app/export/Mastering.h"
+
+namespace pathwend {
+
+int64_t WriteChapterAudio(const std::string& path, const std::string& displayName, const AudioFormat& format,
+                          int sampleRate, std::span<const int16_t> spoken, const AudioTags& tags) {
+    const MasteredChapter mastered = MasterChapter(spoken, sampleRate);
+    AudioFileWriter writer(path, displayName, format, sampleRate);
+    writer.Write(mastered.samples);
+    writer.Finish();
+    WriteAudioTags(path, displayName, format, tags);
+    return mastered.shift;
+}
+
+} // namespace pathwend

@@ -1,0 +1,296 @@
+// The audio files of pathwend-export read back as a player reads them, through libavformat:
+// the audiobook's chapter marks, cover and tags in each container, every chapter format's tags
+// and loudness (measured with FFmpeg's ebur128 and astats filters), and a full disk.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include <taglib/id3v2tag.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Tool = fs::path(PATHWEND_BINARY_DIR) / "pathwend-export";
+const fs::path Book = fs::path(PATHWEND_SOURCE_DIR) / "tests/export/fixtures/three-chapters.rtf";
+const std::vector<std::string> Headings{"Preface", "CHAPTER I.", "CHAPTER II.", "CHAPTER III."};
+
+struct ToolRun {
+    int exitCode;
+    std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& errFile) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(Tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(errFile);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// What libavformat makes of a file: its tags (container's and audio stream's, keys in lower
+// case), chapter marks in seconds, and the cover.
+struct Probe {
+    std::map<std::string, std::string> tags;
+    std::vector<std::pair<double, std::string>> chapters; // start, title
+    double lastChapterEnd = 0, duration = 0;
+    int coverWidth = 0, coverHeight = 0;
+};
+
+void AddTags(std::map<std::string, std::string>& tags, const AVDictionary* dict) {
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        std::string key = entry->key;
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        tags[key] = entry->value;
+    }
+}
+
+Probe ProbeFile(const fs::path& path) {
+    Probe probe;
+    AVFormatContext* input = nullptr;
+    EXPECT_EQ(avformat_open_input(&input, path.c_str(), nullptr, nullptr), 0) << path;
+    if (!input) return probe;
+    EXPECT_GE(avformat_find_stream_info(input, nullptr), 0) << path;
+    AddTags(probe.tags, input->metadata);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) AddTags(probe.tags, stream->metadata);
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+            probe.coverWidth = stream->codecpar->width;
+            probe.coverHeight = stream->codecpar->height;
+        }
+    }
+    for (unsigned i = 0; i < input->nb_chapters; ++i) {
+        const AVChapter* chapter = input->chapters[i];
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        probe.chapters.emplace_back(chapter->start * av_q2d(chapter->time_base), title ? title->value : "");
+        probe.lastChapterEnd = chapter->end * av_q2d(chapter->time_base);
+    }
+    probe.duration = input->duration / double(AV_TIME_BASE);
+    avformat_close_input(&input);
+    return probe;
+}
+
+// libavformat shows a WAV file's INFO list and sets its ID3 chunk aside: that chunk as TagLib
+// (and the players built on it) reads it, under libavformat's names.
+void AddWavId3Tags(const fs::path& path, std::map<std::string, std::string>& tags) {
+    TagLib::RIFF::WAV::File file(path.c_str());
+    ASSERT_TRUE(file.hasID3v2Tag()) << path;
+    const TagLib::PropertyMap properties = file.ID3v2Tag()->properties();
+    for (const auto& [property, key] : std::map<std::string, std::string>{{"TITLE", "title"},
+                                                                          {"ALBUM", "album"},
+                                                                          {"ARTIST", "artist"},
+                                                                          {"ALBUMARTIST", "album_artist"},
+                                                                          {"GENRE", "genre"},
+                                                                          {"DATE", "date"},
+                                                                          {"TRACKNUMBER", "track"},
+                                                                          {"COMMENT", "comment"}})
+        if (properties.contains(property)) tags[key] = properties[property].toString().to8Bit(true);
+}
+
+// The decoded audio (mono, as doubles) and what FFmpeg's loudness filters measured over all of it.
+struct Loudness {
+    std::vector<double> samples;
+    int rate = 0;
+    double truePeakDb = -INFINITY, rmsDb = 0, noiseFloorDb = 0;
+    // Seconds of silence (below -60 dBFS) before the first and after the last sound.
+    double Head() const { return Edge(false); }
+    double Tail() const { return Edge(true); }
+    double Edge(bool fromEnd) const {
+        const double quiet = std::pow(10, -60 / 20.0);
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (std::abs(samples[fromEnd ? samples.size() - 1 - i : i]) > quiet) return double(i) / rate;
+        return double(samples.size()) / rate;
+    }
+};
+
+double Metadata(const AVFrame* frame, const char* key, double otherwise) {
+    const AVDictionaryEntry* entry = av_dict_get(frame->metadata, key, nullptr, 0);
+    return entry ? std::strtod(entry->value, nullptr) : otherwise;
+}
+
+// The whole audio of path through amovie, ebur128 and astats.
+Loudness Measure(const fs::path& path) {
+    av_log_set_level(AV_LOG_ERROR);
+    Loudness result;
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    AVFilterContext* sink = nullptr;
+    EXPECT_GE(avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph),
+              0);
+    const std::string chain = "amovie=filename='" + path.string() +
+                              "',aformat=sample_fmts=dbl:channel_layouts=mono,ebur128=peak=true:metadata=1,"
+                              "astats=metadata=1:reset=0:measure_perchannel=none";
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    EXPECT_GE(avfilter_graph_parse_ptr(graph, chain.c_str(), &inputs, nullptr, nullptr), 0) << chain;
+    avfilter_inout_free(&inputs);
+    EXPECT_GE(avfilter_graph_config(graph, nullptr), 0) << chain;
+    AVFrame* frame = av_frame_alloc();
+    while (av_buffersink_get_frame(sink, frame) >= 0) {
+        result.rate = frame->sample_rate;
+        const auto* data = reinterpret_cast<const double*>(frame->data[0]);
+        result.samples.insert(result.samples.end(), data, data + frame->nb_samples);
+        const double peak = Metadata(frame, "lavfi.r128.true_peak", 0);
+        if (peak > 0) result.truePeakDb = std::max(result.truePeakDb, 20 * std::log10(peak));
+        result.rmsDb = Metadata(frame, "lavfi.astats.Overall.RMS_level", result.rmsDb);
+        result.noiseFloorDb = Metadata(frame, "lavfi.astats.Overall.Noise_floor", result.noiseFloorDb);
+        av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+    avfilter_graph_free(&graph);
+    return result;
+}
+
+// The loudness rules of audiobook stores, for one chapter's file.
+void ExpectLoudnessRules(const fs::path& path) {
+    const Loudness loudness = Measure(path);
+    ASSERT_GT(loudness.samples.size(), 0u) << path;
+    EXPECT_GE(loudness.rmsDb, -23) << path;
+    EXPECT_LE(loudness.rmsDb, -18) << path;
+    EXPECT_LE(loudness.truePeakDb, -3) << path;
+    EXPECT_LE(loudness.noiseFloorDb, -60) << path;
+    EXPECT_GE(loudness.Head(), 0.5) << path;
+    EXPECT_LE(loudness.Head(), 1.0) << path;
+    EXPECT_GE(loudness.Tail(), 1.0) << path;
+    EXPECT_LE(loudness.Tail(), 5.0) << path;
+}
+
+class AudioFormats : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch_ = fs::temp_directory_path() /
+                   ("audio-formats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                    "-" + std::to_string(::getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+    fs::path scratch_;
+};
+
+TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags) {
+    const struct {
+        std::string extension;
+        double frameSeconds; // one codec frame
+    } cases[] = {{"m4b", 1024 / 22050.0}, {"opus", 0.02}, {"mp3", 1152 / 22050.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const fs::path book = scratch_ / ("book." + c.extension);
+        const ToolRun run = RunTool({"--audiobook", book.string(), "--jobs", "2", Book.string()}, scratch_ / "err.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch_), {}), 2) << "a temporary file was left";
+
+        Probe probe = ProbeFile(book);
+        ASSERT_EQ(probe.chapters.size(), Headings.size());
+        EXPECT_EQ(probe.chapters.front().first, 0);
+        EXPECT_NEAR(probe.lastChapterEnd, probe.duration, c.frameSeconds);
+        // Each chapter begins with its head pause: its first sound comes that long after its mark.
+        const Loudness audio = Measure(book);
+        for (size_t i = 0; i < Headings.size(); ++i) {
+            EXPECT_EQ(probe.chapters[i].second, Headings[i]);
+            const double start = probe.chapters[i].first;
+            const double quiet = std::pow(10, -60 / 20.0);
+            size_t at = static_cast<size_t>(start * audio.rate);
+            while (at < audio.samples.size() && std::abs(audio.samples[at]) <= quiet)
+                ++at;
+            const double head = double(at) / audio.rate - start;
+            // The codec's delay, or its smear ahead of a sound, moves it by at most a frame.
+            EXPECT_NEAR(head, 0.75, c.frameSeconds + 0.01) << Headings[i];
+        }
+        EXPECT_GE(probe.coverWidth, 1400);
+        EXPECT_EQ(probe.coverWidth, probe.coverHeight);
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"title", "Pathwend"},
+                                                                           {"album", "Pathwend"},
+                                                                           {"artist", "Tolliver"},
+                                                                           {"album_artist", "Tolliver"},
+                                                                           {"genre", "Audiobook"}})
+            EXPECT_EQ(probe.tags.count(key) ? probe.tags.at(key) : "", value) << key;
+        EXPECT_EQ(probe.tags["date"].size(), 4u);
+        EXPECT_NE(probe.tags["comment"].find("en-us"), std::string::npos) << probe.tags["comment"];
+        fs::remove(book);
+    }
+}
+
+TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
+    for (const std::string format : {"opus", "wav", "flac", "ogg", "mp3"}) {
+        SCOPED_TRACE(format);
+        const fs::path dir = scratch_ / format;
+        const ToolRun run = RunTool({"--audio", dir.string(), "--format", format, "--jobs", "2", "--voice", "en-gb-scotland",
+                                 Book.string()},
+                                scratch_ / "err.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const auto& [name, title, track] :
+             {std::tuple{"00 Preface.", "Preface", "1"}, std::tuple{"03 Chapter Three.", "Chapter Three", "4"}}) {
+            const fs::path file = dir / (name + format);
+            Probe probe = ProbeFile(file);
+            if (format == "wav") AddWavId3Tags(file, probe.tags);
+            EXPECT_EQ(probe.tags["title"], title) << file;
+            EXPECT_EQ(probe.tags["album"], "Pathwend") << file;
+            EXPECT_EQ(probe.tags["artist"], "Tolliver") << file;
+            EXPECT_EQ(probe.tags["album_artist"], "Tolliver") << file;
+            EXPECT_EQ(probe.tags["genre"], "Audiobook") << file;
+            EXPECT_EQ(probe.tags["date"].size(), 4u) << file;
+            // "4/4", or the track and the total in fields of their own (Vorbis comments)
+            const std::string total = probe.tags.count("tracktotal") ? "/" + probe.tags["tracktotal"] : "";
+            EXPECT_EQ(probe.tags["track"] + total, std::string(track) + "/4") << file;
+            EXPECT_NE(probe.tags["comment"].find("en-gb-scotland"), std::string::npos) << file;
+            EXPECT_GE(probe.coverWidth, 1400) << file;
+        }
+        ExpectLoudnessRules(dir / ("01 Chapter One." + format));
+    }
+}
+
+TEST_F(AudioFormats, AFullDiskLeavesNoFileAndSaysWhy) {
+    const fs::path disk = scratch_ / "disk";
+    fs::create_directories(disk);
+    // Too small for the chapters' audio, then big enough for it but not for the book file too.
+    for (const char* size : {"size=120k", "size=560k"}) {
+        SCOPED_TRACE(size);
+        if (::mount("pathwend-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                         << "); run as root or in a user namespace to check a full disk";
+        const fs::path book = disk / "book.m4b";
+        const ToolRun run = RunTool({"--audiobook", book.string(), "--jobs", "2", Book.string()}, scratch_ / "err.txt");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(book.string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(disk), {}), 0) << "a file was left on the full disk";
+        ::umount2(disk.c_str(), MNT_DETACH);
+    }
+}
+
+} // namespace
