@@ -149,6 +149,9 @@ TEST_F(WindowTest, CloseAndSignalsCutTheSentenceShort) {
         engine->spoken.clear();
         engine->cancels = 0;
         Open(Book);
+        // A window started without nohup: a hangup the test itself was started to ignore would
+        // stay ignored by the window.
+        std::signal(SIGHUP, SIG_DFL);
         new QuitOnSignal(*window);
         window->move(55, 44);
         engine->whileSpeaking = [&](size_t n) {

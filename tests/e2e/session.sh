@@ -40,8 +40,10 @@ now() { date +%s%3N; }
 # Xvfb writes its display number once it takes connections: that is waited for, however long a
 # loaded machine makes it take (a bound of two minutes only keeps a hung server from hanging the
 # test), and a server that died is an error, never a program started without a display.
+# -noreset: by default the server resets whenever its last client goes (an xdotool search, a
+# window that closed), and a program connecting during the reset is refused.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     local xvfb=$!
     pids+=($xvfb)
     for _ in $(seq 1200); do
