@@ -34,9 +34,11 @@ san-configure: deps
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
-# The unit and pipeline tests under the sanitizers, then each fuzz target for 30 seconds.
+# The unit and pipeline tests under the sanitizers, then each fuzz target for 30 seconds. The
+# windows on a real X display are left to the normal build: libxkbcommon-x11 hands strndup a
+# string without its end, which AddressSanitizer's strndup reports as its own overflow.
 san-test: san-build
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu|Accessibility)'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu|Accessibility|WithoutABus)'
 
 # Fuzzes every target for SECONDS each (make fuzz SECONDS=600), its corpus kept in the build folder.
 fuzz: san-build
