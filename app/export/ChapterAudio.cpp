@@ -2,11 +2,13 @@
 
 #include "app/export/Mastering.h"
 
+#include <utility>
+
 namespace pathwend {
 
 int64_t WriteChapterAudio(const std::string& path, const std::string& displayName, const AudioFormat& format,
-                          int sampleRate, std::span<const int16_t> spoken, const AudioTags& tags) {
-    const MasteredChapter mastered = MasterChapter(spoken, sampleRate);
+                          int sampleRate, std::vector<int16_t> spoken, const AudioTags& tags) {
+    const MasteredChapter mastered = MasterChapter(std::move(spoken), sampleRate);
     AudioFileWriter writer(path, displayName, format, sampleRate);
     writer.Write(mastered.samples);
     writer.Finish();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/export/AudioFile.h"
 
@@ -15,6 +16,6 @@ namespace pathwend {
 // it its final name. Returns the mastering's shift: spoken sample i is at i + shift in the file.
 // Throws std::runtime_error naming displayName on failure; the file must then be removed.
 int64_t WriteChapterAudio(const std::string& path, const std::string& displayName, const AudioFormat& format,
-                          int sampleRate, std::span<const int16_t> spoken, const AudioTags& tags);
+                          int sampleRate, std::vector<int16_t> spoken, const AudioTags& tags);
 
 } // namespace pathwend

@@ -1,5 +1,6 @@
 #include "app/export/ChapterWorker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/export/Captions.h"
@@ -34,6 +36,18 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
+// Room for a chapter's samples, so that they are not copied as they grow: a little more than the
+// voice takes for its text at the slowest rate used (pages never written cost nothing).
+size_t ExpectedSamples(const BookChapter& chapter, int rate) {
+    constexpr size_t SamplesPerByte = 1024; // at DefaultRate; the book's own markup takes ~820
+    constexpr size_t Most = size_t{1} << 28;
+    size_t bytes = 0;
+    for (const std::string& text : chapter.texts)
+        bytes += text.size();
+    const size_t perByte = SamplesPerByte * DefaultRate / static_cast<size_t>(std::max(rate, MinRate));
+    return std::min(bytes, Most / perByte) * perByte;
+}
+
 // The worker's whole life, after the fork.
 [[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
     int status = 0;
@@ -46,6 +60,7 @@ void WriteAll(int fd, std::string_view bytes) {
         const WordSink words = [&](const SpokenWord& word) { captions.Word(word.begin, word.end, word.sample); };
         const WordSink* wordSink = withCaptions ? &words : nullptr;
         std::vector<int16_t> spoken;
+        spoken.reserve(ExpectedSamples(chapter, std::min(job.narration.rate, job.dialogue.rate)));
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
@@ -64,7 +79,7 @@ void WriteAll(int fd, std::string_view bytes) {
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
         const int64_t shift =
-            WriteChapterAudio(job.partPath, job.displayName, *job.format, EspeakSampleRate(), spoken, job.tags);
+            WriteChapterAudio(job.partPath, job.displayName, *job.format, EspeakSampleRate(), std::move(spoken), job.tags);
         if (withCaptions) {
             std::vector<CaptionCue> cues = captions.Cues();
             for (CaptionCue& cue : cues) {

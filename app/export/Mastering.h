@@ -8,7 +8,7 @@
 namespace pathwend {
 
 // What the rules ask of every chapter file (dBFS; seconds).
-inline constexpr double TargetRmsDb = -20.5;      // the whole file's RMS, pauses included
+inline constexpr double TargetRmsDb = -21.0;      // the whole file's RMS, pauses included
 inline constexpr double LimitDb = -5.5;           // the limiter's ceiling for any sample
 inline constexpr double HeadSilenceSeconds = 0.75; // before the first sound
 inline constexpr double TailSilenceSeconds = 1.5;  // after the last one
@@ -20,12 +20,13 @@ struct MasteredChapter {
     int64_t shift = 0;
 };
 
-// Trims the voice's own silence at both ends, brings the RMS to TargetRmsDb through a gain and
-// FFmpeg's look-ahead limiter (so the peaks stay at LimitDb instead of clipping), and puts
-// HeadSilenceSeconds and TailSilenceSeconds of digital silence around it. Samples of the
-// spoken audio that are silent stay silent. Throws std::runtime_error when FFmpeg's filters
-// cannot be set up.
-MasteredChapter MasterChapter(std::span<const int16_t> spoken, int sampleRate);
+// Trims the voice's own silence at both ends, brings the RMS near TargetRmsDb through a gain and
+// FFmpeg's look-ahead limiter (so the peaks stay at LimitDb instead of clipping; the limiter may
+// take up to 0.75 dB of the level), and puts HeadSilenceSeconds and TailSilenceSeconds of
+// digital silence around it. Samples of the spoken audio that are silent stay silent. Throws
+// std::runtime_error when FFmpeg's filters cannot be set up. The mastered samples take the place
+// of spoken's, in its memory.
+MasteredChapter MasterChapter(std::vector<int16_t> spoken, int sampleRate);
 
 // The RMS of samples in dBFS (-inf for silence).
 double RmsDb(std::span<const int16_t> samples);

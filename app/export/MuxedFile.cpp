@@ -36,6 +36,9 @@ MuxedFile::MuxedFile(const std::string& path, const std::string& displayName, st
     const std::string name(muxer);
     if (avformat_alloc_output_context2(&muxer_, nullptr, name.c_str(), nullptr) < 0 || !muxer_)
         Fail("FFmpeg has no " + name + " muxer");
+    // Unasked, the WAV muxer puts an INFO list naming FFmpeg before the samples; the tags written
+    // afterwards replace it, and TagLib would then move every sample of the file to take it out.
+    if (name == "wav") muxer_->flags |= AVFMT_FLAG_BITEXACT;
     // A file left by an earlier run, or a link planted in its place, goes first: O_EXCL then
     // creates a fresh file and never follows a link.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(std::strerror(errno));

@@ -162,9 +162,12 @@ TEST(MasterChapter, EvenLoudnessPeaksBelowTheLimitAndSetPauses) {
     };
     for (const auto& c : cases) {
         const std::vector<int16_t> spoken = SpeechLikeChapter(rate, c.leadSeconds, c.amplitude);
-        const MasteredChapter mastered = MasterChapter(spoken, rate);
+        const MasteredChapter mastered = MasterChapter(spoken, rate); // a copy: spoken is compared below
         const std::vector<int16_t>& out = mastered.samples;
-        EXPECT_NEAR(RmsDb(out), TargetRmsDb, 0.5) << c.label;
+        // Near the target, and where the stores' rules want it whatever the limiter took.
+        EXPECT_NEAR(RmsDb(out), TargetRmsDb, 1.0) << c.label;
+        EXPECT_GE(RmsDb(out), -23.0) << c.label;
+        EXPECT_LE(RmsDb(out), -18.0) << c.label;
         int peak = 0;
         for (int16_t s : out)
             peak = std::max(peak, std::abs(int(s)));
