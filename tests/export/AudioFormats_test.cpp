@@ -23,6 +23,7 @@ extern "C" {
 #include <fstream>
 #include <map>
 #include <string>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,9 @@ TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
 TEST_F(AudioFormats, AFullDiskLeavesNoFileAndSaysWhy) {
     const fs::path disk = scratch_ / "disk";
     fs::create_directories(disk);
+    // A mount namespace of the test's own, where it can have one: the tmpfs then goes with the
+    // test's process however it ends.
+    if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     // Too small for the chapters' audio, then big enough for it but not for the book file too.
     for (const char* size : {"size=120k", "size=560k"}) {
         SCOPED_TRACE(size);
