@@ -202,7 +202,7 @@ MasteredChapter MasterChapter(std::vector<int16_t> spoken, int sampleRate) {
     const size_t begin = std::find_if(spoken.begin(), spoken.end(), loud) - spoken.begin();
     if (begin == spoken.size()) {
         spoken.assign(head + tail, 0);
-        return {std::move(spoken), static_cast<int64_t>(head)};
+        return {std::move(spoken), static_cast<int64_t>(head), 0};
     }
     const size_t end = std::find_if(spoken.rbegin(), spoken.rend(), loud).base() - spoken.begin();
     const std::span<const int16_t> voice(spoken.data() + begin, end - begin);
@@ -257,7 +257,7 @@ MasteredChapter MasterChapter(std::vector<int16_t> spoken, int sampleRate) {
             out[at] = ToSample(static_cast<float>(limited[taken++] * 32768.0));
     }
     Amplify(out.subspan(at), gain);
-    return {std::move(spoken), static_cast<int64_t>(head) - static_cast<int64_t>(begin)};
+    return {std::move(spoken), static_cast<int64_t>(head) - static_cast<int64_t>(begin), gainDb};
 }
 
 } // namespace pathwend

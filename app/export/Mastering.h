@@ -18,6 +18,8 @@ struct MasteredChapter {
     // Where the spoken samples now lie: spoken sample i is mastered sample i + shift (negative
     // when the voice's own lead-in was longer than the head pause).
     int64_t shift = 0;
+    // The gain before the limiter (dB).
+    double gainDb = 0;
 };
 
 // Trims the voice's own silence at both ends, brings the RMS near TargetRmsDb through a gain and
