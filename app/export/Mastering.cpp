@@ -244,10 +244,10 @@ MasteredChapter MasterChapter(std::vector<int16_t> spoken, int sampleRate) {
     // The voice moves to its place after the head pause, in the samples' own memory.
     const auto gain = static_cast<float>(std::pow(10, gainDb / 20));
     const size_t count = voice.size();
-    if (length > spoken.size()) spoken.resize(length);
+    spoken.resize(std::max(spoken.size(), head + count)); // a head pause longer than the lead-in
     std::memmove(spoken.data() + head, spoken.data() + begin, count * sizeof(int16_t));
     std::fill_n(spoken.begin(), head, 0);
-    spoken.resize(head + count);
+    spoken.resize(head + count); // what followed the voice goes, and the tail pause comes
     spoken.resize(length, 0);
     const std::span<int16_t> out(spoken.data() + head, count);
     size_t at = 0, taken = 0;
