@@ -53,7 +53,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 # The race-checked build: clang with ThreadSanitizer, only the voice's and the window's tests.
-TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/app/*_test.cpp)))
+TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/speech/*/*_test.cpp tests/window/*_test.cpp)))
 tsan-configure: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPATHWEND_TSAN=ON $(LAUNCHER) >/dev/null
 
@@ -61,7 +61,7 @@ tsan-build: tsan-configure
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 
 tsan-test: tsan-build
-	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L '^(speech|app)$$'
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L '^(speech|window)(/|$$)'
 
 bench: build
 	bench/run-all.sh $(BUILD)

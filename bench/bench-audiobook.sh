@@ -16,7 +16,7 @@ for program in espeak-ng ffmpeg ffprobe /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
 done
 voice=en-us     # the voice that stands in for the book's SAPI voice
-bitrate=64k     # the M4B's AAC bit rate (app/export/AudioFile.cpp)
+bitrate=64k     # the M4B's AAC bit rate (export/writers/AudioFile.cpp)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

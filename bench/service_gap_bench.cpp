@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/SpeechDispatcherEngine.h"
+#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace {
 

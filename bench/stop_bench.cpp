@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/ListeningMenu.h"
-#include "app/PathwendMain.h"
 #include "bench/SpeechBench.h"
 #include "platform/widgets/TRichEdit.h"
 #include "speech/EngineChoice.h"
 #include "tests/e2e/SinkMonitor.h"
+#include "window/ListeningMenu.h"
+#include "window/PathwendMain.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "bench/SpeechBench.h"
 #include "platform/Codepage1252.h"
 #include "reading/ReadLoop.h"
-#include "speech/EspeakSynth.h"
 #include "speech/SpeechLib_TLB.h"
+#include "speech/espeak/EspeakSynth.h"
 #include "tests/e2e/SinkMonitor.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "platform/ProfileFile.h"
-#include "speech/SpeechDispatcherEngine.h"
 #include "speech/VoiceSettings.h"
+#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace pathwend {
 

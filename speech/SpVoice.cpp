@@ -1,8 +1,8 @@
 #include <stdexcept>
 
 #include "speech/SapiMarkup.h"
-#include "speech/SpeechDispatcherEngine.h"
 #include "speech/SpeechLib_TLB.h"
+#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace pathwend {
 

@@ -1,7 +1,7 @@
 #include "speech/VoiceSettings.h"
 
 #include "platform/ProfileFile.h"
-#include "speech/EspeakSynth.h"
+#include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
 

@@ -25,7 +25,7 @@ for program in pathwend pathwend-export; do
     for o in $(comm -13 <(echo "$from_help") <(echo "$from_page")); do problem "$program.1 lists $o, $program --help does not"; done
 done
 
-window_sources=$(find "$src/app" "$src/resources" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h' | grep -v '/export/')
+window_sources=$(find "$src/window" "$src/resources" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
 page=$(cat "$src/packaging/pathwend.1")
 help=$("$build/pathwend" --help)
 keys=$( (grep -ho 'Qt::CTRL | Qt::Key_[A-Za-z0-9]*' $window_sources | sed 's/.*Key_/Ctrl+/'
@@ -37,8 +37,8 @@ for k in $keys; do
 done
 
 # Settings: the keys of Read/Write calls with a literal name, and the *Key constants of the sources.
-settings=$( (grep -rhoE '(Read|Write)(Integer|String)\([A-Za-z]+, "[A-Za-z]+"' "$src/app" "$src/speech" | sed 's/.*"\(.*\)"/\1/'
-             grep -rhoE '[A-Za-z]+Key = "[A-Za-z]+"' "$src/app" "$src/speech" | sed 's/.*"\(.*\)"/\1/') | sort -u)
+settings=$( (grep -rhoE '(Read|Write)(Integer|String)\([A-Za-z]+, "[A-Za-z]+"' "$src/window" "$src/export" "$src/speech" | sed 's/.*"\(.*\)"/\1/'
+             grep -rhoE '[A-Za-z]+Key = "[A-Za-z]+"' "$src/window" "$src/export" "$src/speech" | sed 's/.*"\(.*\)"/\1/') | sort -u)
 [ -n "$settings" ] || problem "no settings found in the sources"
 for s in $settings; do
     grep -qE "(^|[ ,])$s(,|\$| )" <<<"$page" || problem "the setting $s is not in pathwend.1"
@@ -46,7 +46,7 @@ done
 
 # Environment: what the programs' sources read (getenv, qEnvironmentVariable*, qgetenv).
 env_vars=$(grep -rhoE '(getenv|qEnvironmentVariable[A-Za-z]*|qgetenv)\("[A-Z_]+"' \
-               "$src/app" "$src/platform" "$src/speech" "$src/reading" | sed 's/.*"\(.*\)"/\1/' | sort -u)
+               "$src/window" "$src/export" "$src/platform" "$src/speech" "$src/reading" | sed 's/.*"\(.*\)"/\1/' | sort -u)
 [ -n "$env_vars" ] || problem "no environment variables found in the sources"
 for v in $env_vars; do
     cat "$src/packaging/"*.1 | grep -qE "^\.B $v\$" || problem "the environment variable $v is not in a manual page"

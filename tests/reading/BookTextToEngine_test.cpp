@@ -8,8 +8,8 @@
 #include "platform/Codepage1252.h"
 #include "platform/RichTextView.h"
 #include "reading/ReadLoop.h"
-#include "speech/EspeakSynth.h"
 #include "speech/SapiMarkup.h"
+#include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
 namespace {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "speech/SpeechDispatcherEngine.h"
 #include "speech/SpeechLib_TLB.h"
+#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace pathwend {
 namespace {

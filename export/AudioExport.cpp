@@ -1,0 +1,415 @@
+#include "export/AudioExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <poll.h>
+#include <sched.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "export/chapters/BookChapters.h"
+#include "export/chapters/ChapterWorker.h"
+#include "export/common/BookInfo.h"
+#include "export/common/Cover.h"
+#include "export/common/ExportProgress.h"
+#include "export/common/OutputFolder.h"
+#include "export/writers/AudioFile.h"
+#include "export/writers/Audiobook.h"
+#include "export/writers/Captions.h"
+#include "speech/VoiceSettings.h"
+
+namespace pathwend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+
+// While it lives, the stop signals are held back from their default action and arrive on Fd().
+class StopSignals {
+  public:
+    StopSignals() {
+        sigemptyset(&set_);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (signal != SIGHUP || !Ignored(signal)) sigaddset(&set_, signal);
+        sigprocmask(SIG_BLOCK, &set_, &previous_);
+        fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fd_ < 0) {
+            sigprocmask(SIG_SETMASK, &previous_, nullptr);
+            throw std::runtime_error(std::string("Cannot watch for Ctrl+C: ") + std::strerror(errno));
+        }
+    }
+    // A signal that came in meanwhile is delivered here and ends the process: no file is
+    // unfinished any more.
+    ~StopSignals() {
+        ::close(fd_);
+        sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int Fd() const { return fd_; }
+    // The signal that came in, or 0.
+    int Take() const {
+        signalfd_siginfo info{};
+        return ::read(fd_, &info, sizeof info) == sizeof info ? static_cast<int>(info.ssi_signo) : 0;
+    }
+
+  private:
+    // nohup ignores SIGHUP for the tool; a blocked signal would still reach the signalfd.
+    static bool Ignored(int signal) {
+        struct sigaction current {};
+        return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+
+    sigset_t set_{}, previous_{};
+    int fd_ = -1;
+};
+
+struct ChapterFile {
+    const BookChapter* chapter;
+    int track;                // counted from 1, for the tags
+    std::string name;         // "01 Chapter One.ogg"
+    std::string captionsName; // "01 Chapter One.vtt"; empty without --captions
+    fs::path path, captions;  // their final paths in the folder; captions empty without --captions
+    std::string partName;     // the name the file is written for in the folder (its temporary name's)
+};
+
+int CoreCount() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, const OutputFolder& folder,
+                                   std::string_view extension, bool captions) {
+    const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
+    std::vector<ChapterFile> files;
+    for (const BookChapter& chapter : chapters) {
+        const std::string name = ChapterFileName(chapter, digits, extension);
+        ChapterFile file{&chapter, static_cast<int>(files.size()) + 1, name, {}, folder.FinalPath(name), {}, name};
+        if (captions) {
+            file.captionsName = CaptionsPath(name);
+            file.captions = folder.FinalPath(file.captionsName);
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// Refuses, unless forced, when path exists already.
+void RefuseExisting(const fs::path& path) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error)))
+        throw std::runtime_error(path.string() + " already exists; add --force to replace it");
+}
+
+void RefuseExisting(const std::vector<ChapterFile>& files) {
+    std::vector<const fs::path*> existing;
+    for (const ChapterFile& file : files)
+        for (const fs::path* path : {&file.path, &file.captions}) {
+            std::error_code error;
+            if (!path->empty() && fs::exists(fs::symlink_status(*path, error))) existing.push_back(path);
+        }
+    if (existing.empty()) return;
+    std::string message = existing.front()->string() + " already exists";
+    if (existing.size() > 1)
+        message += " (and " + std::to_string(existing.size() - 1) + " more of the files)";
+    throw std::runtime_error(message + "; add --force to replace them");
+}
+
+// The captions go first: a chapter's audio file under its final name always has its captions.
+void Publish(const OutputFolder& folder, const ChapterFile& file, bool force) {
+    if (!file.captionsName.empty()) folder.Publish(file.captionsName, force);
+    folder.Publish(file.partName, force);
+}
+
+// Checks a voice name in a process of its own: this one must not start espeak-ng before it forks
+// the workers. espeak-ng's own complaints (a missing MBROLA program) stay out of the progress.
+VoiceCheck CheckVoiceInChild(const std::string& name) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+        VoiceCheck check;
+        try {
+            check = CheckEspeakVoice(name);
+        } catch (const std::exception& error) {
+            check.problem = error.what();
+        }
+        const std::string report = check.name + '\n' + check.problem;
+        for (std::string_view rest = report; !rest.empty();) {
+            const ssize_t written = ::write(fds[1], rest.data(), rest.size());
+            if (written <= 0 && errno != EINTR) break;
+            if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (;;) {
+        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        report.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const size_t newline = report.find('\n');
+    if (newline == std::string::npos) return {{}, "espeak-ng could not be asked about it"};
+    return {report.substr(0, newline), report.substr(newline + 1)};
+}
+
+// The voices of the options as espeak-ng names them; a voice it cannot use is reported once on
+// progress and left out: the book's own voice narrates, the narrator's speaks the dialogue.
+ExportOptions CheckedVoices(ExportOptions options, std::ostream& progress) {
+    for (std::string* voice : {&options.voice, &options.dialogueVoice}) {
+        if (voice->empty()) continue;
+        const VoiceCheck check = CheckVoiceInChild(*voice);
+        if (check.name.empty())
+            progress << "The voice " << *voice << ": " << check.problem << "; "
+                     << (voice == &options.voice ? "the book's own voice" : "the narrator's voice")
+                     << " speaks instead\n";
+        *voice = check.name;
+    }
+    return options;
+}
+
+std::string WorkerEnd(const ChapterWorker& worker, int status) {
+    const std::string error = worker.Error();
+    if (!error.empty()) return error;
+    if (WIFSIGNALED(status))
+        return "Speaking " + worker.Job().displayName + " was stopped by signal " +
+               std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "Speaking " + worker.Job().displayName + " ended early";
+}
+
+// Runs the files' workers, at most jobs at a time, longest chapter first. Each finished file
+// gets its final name when publish, else it is left under its temporary name for the caller.
+class ExportRun {
+  public:
+    ExportRun(const OutputFolder& folder, std::vector<ChapterFile> files, const AudioFormat& format,
+              const ExportOptions& options, ExportProgress& progress, std::vector<unsigned char> coverJpeg,
+              bool publish)
+        : folder_(folder), files_(std::move(files)), format_(format), options_(options), progress_(progress),
+          cover_(std::move(coverJpeg)), publish_(publish) {}
+
+    void Run(int jobs, bool terminal) {
+        std::vector<size_t> order(files_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return files_[a].chapter->spokenLength > files_[b].chapter->spokenLength;
+        });
+        size_t next = 0;
+        while (next < order.size() || !running_.empty()) {
+            while (next < order.size() && running_.size() < static_cast<size_t>(jobs))
+                Start(files_[order[next++]]);
+            Wait(terminal ? 200 : -1);
+            progress_.Tick();
+        }
+    }
+
+    // Throws ExportInterrupted when a stop signal came in.
+    void CheckSignals() const {
+        if (const int signal = signals_.Take()) throw Interrupt(signal);
+    }
+
+    // Stops every worker and removes the files they had begun.
+    void Abandon() {
+        for (Running& running : running_) {
+            running.worker->Kill();
+            folder_.Discard(running.file->partName);
+            if (!running.file->captionsName.empty()) folder_.Discard(running.file->captionsName);
+        }
+        running_.clear();
+    }
+
+  private:
+    void Start(const ChapterFile& file) {
+        ChapterJob job;
+        job.chapter = file.chapter;
+        job.format = &format_;
+        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_, cover_);
+        job.partPath = folder_.TemporaryPath(file.partName).string();
+        if (!file.captionsName.empty())
+            job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
+        job.displayName = file.path.string();
+        job.narration = options_.VoiceFor(false);
+        job.dialogue = options_.VoiceFor(true);
+        std::vector<int> parentFds{signals_.Fd()};
+        for (const Running& running : running_)
+            parentFds.push_back(running.worker->ReportFd());
+        running_.push_back({std::make_unique<ChapterWorker>(job, parentFds), &file});
+    }
+
+    void Wait(int timeoutMs) {
+        std::vector<pollfd> fds{{signals_.Fd(), POLLIN, 0}};
+        for (const Running& running : running_)
+            fds.push_back({running.worker->ReportFd(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("Cannot watch the workers: ") + std::strerror(errno));
+        if (const int signal = signals_.Take()) throw Interrupt(signal);
+        for (size_t i = 0; i < running_.size();) {
+            ChapterWorker& worker = *running_[i].worker;
+            const ChapterFile& file = *running_[i].file;
+            const size_t before = running_[i].spoken;
+            const size_t now = before + worker.ReadReports();
+            for (size_t t = before; t < now && t < file.chapter->texts.size(); ++t)
+                progress_.TextDone(SpokenLength(file.chapter->texts[t]));
+            running_[i].spoken = now;
+            if (!worker.Ended()) {
+                ++i;
+                continue;
+            }
+            const int status = worker.Wait();
+            if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
+                throw std::runtime_error(WorkerEnd(worker, status));
+            if (publish_) Publish(folder_, file, options_.force);
+            running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+            ++finished_;
+            progress_.ChapterDone(file.name);
+        }
+    }
+
+    static bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
+
+    ExportInterrupted Interrupt(int signal) const {
+        if (!publish_)
+            return ExportInterrupted("Interrupted: the book file was not finished, and no unfinished file was left",
+                                     signal);
+        return ExportInterrupted("Interrupted: " + std::to_string(finished_) + " of " +
+                                     std::to_string(files_.size()) +
+                                     " chapter files were finished; no unfinished file was left",
+                                 signal);
+    }
+
+    const OutputFolder& folder_;
+    std::vector<ChapterFile> files_;
+    const AudioFormat& format_;
+    const ExportOptions& options_;
+    ExportProgress& progress_;
+    std::vector<unsigned char> cover_;
+    bool publish_;
+    StopSignals signals_;
+    struct Running {
+        std::unique_ptr<ChapterWorker> worker;
+        const ChapterFile* file;
+        size_t spoken = 0; // texts the worker has reported
+    };
+    std::vector<Running> running_;
+    size_t finished_ = 0;
+};
+
+} // namespace
+
+void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
+    ExportAudio(options, ReadBookChapters(options.bookFile), progressOut, terminal);
+}
+
+void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters, std::ostream& progressOut,
+                 bool terminal) {
+    const ExportOptions options = CheckedVoices(given, progressOut);
+    const AudioFormat* format = AudioFormatByName(options.format);
+    if (!format) throw std::runtime_error("Unknown audio format " + options.format);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+    const OutputFolder folder(options.audioDir);
+    std::vector<ChapterFile> files = PlanFiles(chapters, folder, format->extension, options.captions);
+    if (!options.force) RefuseExisting(files);
+
+    size_t length = 0;
+    for (const BookChapter& chapter : chapters)
+        length += chapter.spokenLength;
+    ExportProgress progress(progressOut, terminal, files.size(), length);
+    ExportRun run(folder, std::move(files), *format, options, progress, BookCoverJpeg(), true);
+    try {
+        run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
+    } catch (...) {
+        run.Abandon();
+        progress.Close();
+        throw;
+    }
+    progress.Close();
+}
+
+void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+    const ExportOptions options = CheckedVoices(given, progressOut);
+    const fs::path path = options.audiobookFile;
+    const std::string extension = path.extension().string();
+    const AudioFormat* format = AudiobookFormatByExtension(extension.empty() ? extension : extension.substr(1));
+    if (!format) throw std::runtime_error("Unknown audiobook file type " + path.string());
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+    const OutputFolder folder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    if (!options.force) RefuseExisting(path);
+
+    // The workers' chapters wait under temporary names of this run in the book's folder until the
+    // book is joined.
+    const AudioFormat& streamFormat = ChapterStreamFormat(*format);
+    const std::string bookName = path.filename().string();
+    std::vector<ChapterFile> files = PlanFiles(chapters, folder, streamFormat.extension, false);
+    std::vector<ChapterStream> streams;
+    size_t length = 0;
+    for (ChapterFile& file : files) {
+        file.name = file.chapter->heading;
+        file.path = path; // what a worker's messages name
+        file.partName = bookName + "." + std::to_string(file.track) + ".chapter";
+        streams.push_back({folder.TemporaryPath(file.partName).string(), file.chapter->heading});
+        length += file.chapter->spokenLength;
+    }
+    const auto removeParts = [&] {
+        for (const ChapterFile& file : files)
+            folder.Discard(file.partName);
+        folder.Discard(bookName);
+    };
+
+    ExportProgress progress(progressOut, terminal, files.size(), length);
+    std::vector<unsigned char> cover = BookCoverJpeg();
+    ExportRun run(folder, files, streamFormat, options, progress, cover, false);
+    try {
+        run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
+        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, cover);
+        WriteAudiobook(folder.TemporaryPath(bookName).string(), path.string(), *format, streams, tags,
+                       [&] { run.CheckSignals(); });
+        folder.Publish(bookName, options.force);
+    } catch (...) {
+        run.Abandon();
+        removeParts();
+        progress.Close();
+        throw;
+    }
+    removeParts();
+    progress.Close();
+}
+
+void DieOfSignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    ::_exit(128 + signal);
+}
+
+} // namespace pathwend

@@ -1,0 +1,169 @@
+#include "export/EpubExport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "export/AudioExport.h"
+#include "export/chapters/BookChapters.h"
+#include "export/common/Cover.h"
+#include "export/writers/EpubWriter.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace pathwend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The hidden folder of one run beside the book; removed with all it holds when the run ends.
+class WorkFolder {
+  public:
+    explicit WorkFolder(const fs::path& target) {
+        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
+        path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// While it lives the stop signals wait, so that packing ends with the work folder removed.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigemptyset(&set_);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set_, signal);
+        sigprocmask(SIG_BLOCK, &set_, &previous_);
+    }
+    ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+    // The stop signal that came in meanwhile, taken; 0 when none did.
+    int Take() const {
+        sigset_t pending;
+        sigpending(&pending);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&pending, signal)) {
+                sigset_t only;
+                sigemptyset(&only);
+                sigaddset(&only, signal);
+                int taken = 0;
+                sigwait(&only, &taken);
+                return taken;
+            }
+        return 0;
+    }
+
+  private:
+    sigset_t set_{}, previous_{};
+};
+
+// A failure on the way to target: "Cannot write TARGET: " and what failed, without saying
+// "Cannot write" twice.
+std::runtime_error WritingFailed(const fs::path& target, std::string_view failure) {
+    constexpr std::string_view Repeated = "Cannot write ";
+    if (failure.starts_with(Repeated)) failure.remove_prefix(Repeated.size());
+    return std::runtime_error("Cannot write " + target.string() + ": " + std::string(failure));
+}
+
+std::time_t ModifiedTime() {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (*end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
+    }
+    return std::time(nullptr);
+}
+
+// How long an audio file plays, in milliseconds, as FFmpeg, on which players build, reads it.
+int64_t PlayingTime(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        throw std::runtime_error("Cannot read " + path);
+    const bool known = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0;
+    const int64_t duration = format->duration;
+    avformat_close_input(&format);
+    if (!known) throw std::runtime_error("Cannot read the length of " + path);
+    return av_rescale(duration, 1000, AV_TIME_BASE);
+}
+
+// Gives the complete book its final name; without force never over a file that appeared meanwhile.
+void Publish(const fs::path& part, const fs::path& target, bool force) {
+    const int result = force ? std::rename(part.c_str(), target.c_str())
+                             : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (result == 0) return;
+    if (!force && (errno == EINVAL || errno == ENOSYS)) { // no NOREPLACE here: a hard link refuses too
+        if (::link(part.c_str(), target.c_str()) == 0) return;
+    }
+    throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+void ExportEpub(const ExportOptions& options, std::ostream& progress, bool terminal) {
+    const fs::path target = fs::absolute(options.epubFile);
+    std::error_code error;
+    if (!options.force && fs::exists(fs::symlink_status(target, error)))
+        throw std::runtime_error(target.string() + " already exists; add --force to replace it");
+    if (fs::is_directory(target, error)) throw std::runtime_error(target.string() + " is a folder");
+    const RtfDocument book = LoadDocument(ReadFileBytes(options.bookFile, options.bookFile));
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
+
+    const HeldSignals held; // outlives the work folder: a stop signal ends the run once it is gone
+    WorkFolder work(target);
+    ExportOptions audio = options;
+    audio.mode = ExportOptions::Mode::Audio;
+    audio.audioDir = (work.Path() / "audio").string();
+    audio.format = "mp3";
+    audio.captions = true;
+    audio.force = false;
+    try {
+        ExportAudio(audio, chapters, progress, terminal);
+    } catch (const ExportInterrupted& interrupted) {
+        throw ExportInterrupted("Interrupted: " + target.string() + " was not written", interrupted.Signal());
+    } catch (const std::exception& failure) {
+        throw WritingFailed(target, failure.what());
+    }
+
+    progress << "Packing " << target.string() << '\n' << std::flush;
+    std::vector<SpokenChapter> spoken;
+    const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
+    try {
+        for (const BookChapter& chapter : chapters) {
+            const fs::path file = fs::path(audio.audioDir) / ChapterFileName(chapter, digits, "mp3");
+            spoken.push_back({&chapter, file.string(), ReadCaptionsFile(CaptionsPath(file.string())),
+                              PlayingTime(file.string())});
+        }
+        EpubWriter(book, {"Pathwend", "Tolliver", "en", BookCoverJpeg()}, ModifiedTime())
+            .Write((work.Path() / "book.epub").string(), spoken);
+    } catch (const std::exception& failure) {
+        throw WritingFailed(target, failure.what());
+    }
+    if (const int signal = held.Take())
+        throw ExportInterrupted("Interrupted: " + target.string() + " was not written", signal);
+    Publish(work.Path() / "book.epub", target, options.force);
+}
+
+} // namespace pathwend

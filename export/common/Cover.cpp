@@ -1,0 +1,148 @@
+#include "export/common/Cover.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "export/common/BookInfo.h"
+#include "resources/PathwendLayout.h"
+#include "resources/glyphs/PathwendGlyphs.h"
+
+namespace pathwend {
+
+namespace {
+
+QColor Colour(layout::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// Lines of text centred in box, the font shrunk until the widest fits.
+void DrawCentred(QPainter& p, const QString& text, QRectF box, QFont font, const QColor& colour) {
+    font.setPixelSize(static_cast<int>(box.height()));
+    for (int pixels = font.pixelSize(); pixels > 8; pixels = pixels * 9 / 10) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= box.width()) break;
+    }
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+// The links panel's teal, its heading's green and its links' cream; the icon in a cream disc.
+QImage DrawCover(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Colour(layout::PanelColour));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const double s = side / 100.0; // the layout below is in hundredths of the side
+    const QColor cream = Colour(layout::LinkColour), green = Colour(layout::HeadingColour);
+
+    p.setPen(QPen(green, 0.8 * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(4 * s, 4 * s, 92 * s, 92 * s));
+
+    QFont serif(layout::EnlargedFontName);
+    serif.setStyleHint(QFont::Serif);
+    serif.setBold(true);
+    serif.setLetterSpacing(QFont::PercentageSpacing, 110);
+    DrawCentred(p, QString::fromUtf8(book::PrintedTitle), QRectF(10 * s, 10 * s, 80 * s, 14 * s), serif, cream);
+    QFont italic(layout::EnlargedFontName);
+    italic.setStyleHint(QFont::Serif);
+    italic.setItalic(true);
+    DrawCentred(p, QString::fromUtf8(book::Subtitle), QRectF(10 * s, 26 * s, 80 * s, 6 * s), italic, green);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(cream);
+    p.drawEllipse(QRectF(30 * s, 37 * s, 40 * s, 40 * s));
+    const int iconSide = static_cast<int>(30 * s);
+    p.drawImage(QPointF(35 * s, 42 * s), glyphs::ApplicationIconImage(iconSide));
+
+    QFont author(layout::EnlargedFontName);
+    author.setStyleHint(QFont::Serif);
+    DrawCentred(p, QString::fromUtf8(book::Author), QRectF(10 * s, 82 * s, 80 * s, 8 * s), author, cream);
+    p.end();
+    return image;
+}
+
+std::vector<unsigned char> Jpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 90)) return {};
+    return {bytes.begin(), bytes.end()};
+}
+
+[[noreturn]] void DrawInThisChild(int side, int fd) {
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "pathwend-cover";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication app(argc, argv);
+    const std::vector<unsigned char> jpeg = Jpeg(DrawCover(side));
+    for (size_t done = 0; done < jpeg.size();) {
+        const ssize_t written = ::write(fd, jpeg.data() + done, jpeg.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) ::_exit(1);
+        done += static_cast<size_t>(written);
+    }
+    ::_exit(jpeg.empty() ? 1 : 0);
+}
+
+std::vector<unsigned char> DrawInChild(int side) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("Cannot draw the cover: ") + std::strerror(errno));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("Cannot draw the cover: ") + std::strerror(error));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        DrawInThisChild(side, fds[1]);
+    }
+    ::close(fds[1]);
+    std::vector<unsigned char> jpeg;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        jpeg.insert(jpeg.end(), buffer, buffer + count);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || jpeg.empty())
+        throw std::runtime_error("Cannot draw the cover: Qt could not make the picture");
+    return jpeg;
+}
+
+} // namespace
+
+std::vector<unsigned char> BookCoverJpeg(int side) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        std::vector<unsigned char> jpeg = Jpeg(DrawCover(side));
+        if (jpeg.empty()) throw std::runtime_error("Cannot draw the cover: Qt could not make the picture");
+        return jpeg;
+    }
+    return DrawInChild(side);
+}
+
+} // namespace pathwend

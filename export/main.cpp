@@ -1,0 +1,79 @@
+// pathwend-export: the reading pipeline without the window.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "export/AudioExport.h"
+#include "export/EpubExport.h"
+#include "export/common/ExportOptions.h"
+#include "export/writers/Transcript.h"
+#include "platform/DataPaths.h"
+#include "speech/espeak/EspeakSynth.h"
+
+namespace {
+
+// What the window's error box would say: the message, with a period when it ends in a
+// character that sorts after '.'.
+std::string ErrorText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using pathwend::ExportOptions;
+    std::ios::sync_with_stdio(false);
+    // A file size limit then makes a write fail with a message instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ExportOptions options;
+    try {
+        options = pathwend::ParseExportOptions(args);
+    } catch (const pathwend::UsageError& error) {
+        std::cerr << "pathwend-export: " << error.what() << '\n' << pathwend::UsageLine() << '\n';
+        return 2;
+    }
+    try {
+        const bool readsTheBook =
+            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
+            options.mode == ExportOptions::Mode::Audiobook ||
+            options.mode == ExportOptions::Mode::Epub;
+        if (readsTheBook && options.bookFile.empty())
+            options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
+        switch (options.mode) {
+        case ExportOptions::Mode::Help:
+            if (!(std::cout << pathwend::HelpText() << std::flush))
+                throw std::runtime_error("Cannot write the help");
+            break;
+        case ExportOptions::Mode::Transcript:
+            pathwend::WriteTranscript(options, std::cout);
+            break;
+        case ExportOptions::Mode::Audio:
+            pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::Epub:
+            pathwend::ExportEpub(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::Audiobook:
+            pathwend::ExportAudiobook(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
+            break;
+        case ExportOptions::Mode::ListVoices:
+            for (const std::string& voice : pathwend::InstalledVoices(false))
+                std::cout << voice << '\n';
+            if (!std::cout.flush()) throw std::runtime_error("Cannot write the voices");
+            break;
+        case ExportOptions::Mode::None:
+            break;
+        }
+    } catch (const pathwend::ExportInterrupted& interrupted) {
+        std::cerr << ErrorText(interrupted.what()) << std::endl;
+        pathwend::DieOfSignal(interrupted.Signal());
+    } catch (const std::exception& error) {
+        std::cerr << ErrorText(error.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}

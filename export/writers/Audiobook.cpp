@@ -1,0 +1,114 @@
+#include "export/writers/Audiobook.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "export/writers/MuxedFile.h"
+
+namespace pathwend {
+
+namespace {
+
+constexpr int PollEvery = 500; // packets
+
+// One chapter stream, read packet by packet in samples of its own rate. NUT keeps each packet's
+// time but not always its duration: that is the step to the next packet's time.
+class StreamReader {
+  public:
+    StreamReader(const std::string& path, const std::string& displayName) {
+        if (avformat_open_input(&input_, path.c_str(), nullptr, nullptr) < 0 || input_->nb_streams != 1)
+            throw std::runtime_error("Cannot write " + displayName + ": a spoken chapter cannot be read back");
+        packet_ = av_packet_alloc();
+        next_ = av_packet_alloc();
+        if (!packet_ || !next_) throw std::runtime_error("Cannot write " + displayName + ": out of memory");
+        haveNext_ = av_read_frame(input_, next_) >= 0;
+    }
+    ~StreamReader() {
+        av_packet_free(&packet_);
+        av_packet_free(&next_);
+        avformat_close_input(&input_);
+    }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    const AVCodecParameters& Parameters() const { return *input_->streams[0]->codecpar; }
+    int Rate() const { return Parameters().sample_rate; }
+    // The next packet and its duration in samples of Rate(); nullptr at the end.
+    AVPacket* Next(int64_t& duration) {
+        if (!haveNext_) return nullptr;
+        av_packet_unref(packet_);
+        av_packet_move_ref(packet_, next_);
+        haveNext_ = av_read_frame(input_, next_) >= 0;
+        const AVRational base = input_->streams[0]->time_base;
+        if (packet_->duration > 0)
+            duration = av_rescale_q(packet_->duration, base, {1, Rate()});
+        else if (haveNext_ && next_->pts != AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE)
+            duration = av_rescale_q(next_->pts - packet_->pts, base, {1, Rate()});
+        // else: the last packet lasts as long as the one before it
+        return packet_;
+    }
+
+  private:
+    AVFormatContext* input_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVPacket* next_ = nullptr;
+    bool haveNext_ = false;
+};
+
+} // namespace
+
+void WriteAudiobook(const std::string& path, const std::string& displayName, const AudioFormat& format,
+                    std::span<const ChapterStream> chapters, const AudioTags& tags,
+                    const std::function<void()>& poll) {
+    if (chapters.empty()) throw std::runtime_error("Cannot write " + displayName + ": no chapter was spoken");
+    // The header holds the marks, so the chapters' lengths come first: a pass over the packets.
+    std::vector<AudioChapterMark> marks;
+    int64_t total = 0, frame = 0;
+    int rate = 0;
+    for (const ChapterStream& chapter : chapters) {
+        poll();
+        StreamReader reader(chapter.path, displayName);
+        if (rate == 0) rate = reader.Rate();
+        if (reader.Rate() != rate) throw std::runtime_error("Cannot write " + displayName + ": chapters differ in rate");
+        marks.push_back({total, chapter.title});
+        for (int64_t duration = 0; reader.Next(duration);) {
+            total += duration;
+            frame = std::max(frame, duration);
+        }
+    }
+
+    MuxedFile file(path, displayName, format.muxer);
+    {
+        const StreamReader first(chapters.front().path, displayName);
+        file.AddStream(first.Parameters(), rate)->codecpar->frame_size = static_cast<int>(frame);
+    }
+    file.SetChapters(marks, rate, total);
+    file.Begin();
+    const AVRational samples{1, rate};
+    int64_t at = 0;
+    int count = 0;
+    for (const ChapterStream& chapter : chapters) {
+        poll();
+        StreamReader reader(chapter.path, displayName);
+        int64_t duration = 0;
+        while (AVPacket* packet = reader.Next(duration)) {
+            packet->pts = packet->dts = av_rescale_q(at, samples, file.Stream()->time_base);
+            packet->duration = av_rescale_q(duration, samples, file.Stream()->time_base);
+            packet->pos = -1;
+            at += duration;
+            file.Write(packet);
+            if (++count % PollEvery == 0) poll();
+        }
+    }
+    file.Finish();
+    WriteAudioTags(path, displayName, format, tags);
+}
+
+} // namespace pathwend

@@ -1,0 +1,291 @@
+#include "speech/espeak/EspeakSynth.h"
+
+#include <espeak-ng/espeak_ng.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "speech/SapiMarkup.h"
+
+namespace pathwend {
+namespace {
+
+// Milliseconds of audio per callback: small pieces reach the sound server sooner and let a
+// cancelled sentence stop sooner.
+constexpr int ChunkMs = 20;
+
+std::mutex& EspeakMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string StatusMessage(espeak_ng_STATUS status) {
+    char text[512] = {};
+    espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+    return text;
+}
+
+// What one synthesis call hands to the callback through espeak-ng's user_data.
+struct SynthCall {
+    const SampleSink* sink;
+    std::exception_ptr error;
+    const WordSink* words = nullptr;
+    const std::vector<uint32_t>* sources = nullptr; // of each character of the SSML
+};
+
+// A word event's text position (1-based, in characters of the SSML) and length, as a range of
+// the SAPI text.
+SpokenWord WordOf(const espeak_EVENT& event, const std::vector<uint32_t>& sources) {
+    SpokenWord word;
+    if (sources.empty()) return word;
+    const size_t last = sources.size() - 1;
+    const size_t first = std::min(static_cast<size_t>(std::max(event.text_position, 1) - 1), last);
+    const size_t end = std::min(first + static_cast<size_t>(std::max(event.length, 1)) - 1, last);
+    word.begin = sources[first];
+    word.end = std::max<size_t>(word.begin, sources[end]) + 1;
+    word.sample = event.sample;
+    return word;
+}
+
+int OnSamples(short* wav, int count, espeak_EVENT* events) {
+    auto* call = static_cast<SynthCall*>(events ? events->user_data : nullptr);
+    if (!call) return 0;
+    try {
+        if (call->words)
+            for (const espeak_EVENT* event = events; event->type != espeakEVENT_LIST_TERMINATED; ++event)
+                if (event->type == espeakEVENT_WORD) (*call->words)(WordOf(*event, *call->sources));
+        if (!wav || count <= 0) return 0;
+        return (*call->sink)(std::span<const int16_t>(wav, static_cast<size_t>(count))) ? 0 : 1;
+    } catch (...) {
+        call->error = std::current_exception(); // never let it unwind through espeak-ng
+        return 1;
+    }
+}
+
+// The voice espeak-ng was left with, by name: the default one as selecting it by name leaves it,
+// or the voice that the voice elements of the last text all named; empty once anything else may
+// have happened (elements naming different voices, a voice tried by name). Selecting a voice
+// reloads its dictionary, which costs more than many a short text takes to speak: a text starts
+// from the default voice only when it would not be in the voice it was left with from its first
+// word on. Guarded by EspeakMutex.
+std::string voiceLeft;
+
+// The voice names of the markup's voice elements, in order.
+std::vector<std::string_view> VoiceElements(std::string_view ssml) {
+    const std::string_view element = "<voice name=\"";
+    std::vector<std::string_view> names;
+    for (size_t at = ssml.find(element); at != std::string_view::npos; at = ssml.find(element, at + 1)) {
+        const size_t name = at + element.size();
+        const size_t end = ssml.find('"', name);
+        names.push_back(end == std::string_view::npos ? std::string_view() : ssml.substr(name, end - name));
+    }
+    return names;
+}
+
+// Starts espeak-ng once per process; the caller holds EspeakMutex. A failed start is reported
+// to every later caller too: espeak-ng cannot be started twice.
+void EnsureStartedLocked() {
+    static std::string failure;
+    static bool started = false;
+    if (started) {
+        if (!failure.empty()) throw std::runtime_error(failure);
+        return;
+    }
+    started = true;
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    // Samples come to our callback and never go to a sound device of espeak-ng's own. Yet espeak-ng
+    // 1.51 makes one anyway (through pcaudiolib), and pcaudiolib tries a PulseAudio stream on the
+    // named device first, then settles for an ALSA device it opens only when asked to play. An
+    // empty device name is refused by libpulse before it connects, so no sound server is contacted
+    // (a stuck one would hold this call for as long as it is stuck) and nothing is ever opened.
+    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, ChunkMs, "");
+    if (status == ENS_OK) status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (status != ENS_OK) {
+        failure = "The espeak-ng speech engine could not start: " + StatusMessage(status);
+        throw std::runtime_error(failure);
+    }
+    espeak_SetSynthCallback(OnSamples);
+    voiceLeft = DefaultEspeakVoice;
+}
+
+// Whether espeak-ng loads the voice, tried once per name; the caller holds EspeakMutex and has
+// started espeak-ng. Leaves whichever voice selected: the caller selects its own afterwards.
+bool LoadsLocked(const std::string& voice) {
+    static std::map<std::string, bool> loads;
+    auto [it, added] = loads.try_emplace(voice, false);
+    if (added) {
+        voiceLeft.clear();
+        it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    }
+    return it->second;
+}
+
+void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                      const WordSink* words = nullptr) {
+    EnsureStartedLocked();
+    const bool override = !voice.voice.empty() && LoadsLocked(voice.voice);
+    std::vector<uint32_t> sources;
+    const std::string ssml =
+        SapiXmlToSsml(sapiXml, override ? voice.voice : std::string(), words ? &sources : nullptr);
+    // A voice element leaves its voice selected after the text: a text after one that named
+    // another voice starts afresh from the default voice, unless it opens with an element naming
+    // that voice itself.
+    const std::vector<std::string_view> voices = VoiceElements(ssml);
+    const bool opensInVoiceLeft = !voiceLeft.empty() && (voices.empty() ? voiceLeft == DefaultEspeakVoice
+                                                                         : ssml.starts_with("<voice name=\"") &&
+                                                                               voices.front() == voiceLeft);
+    espeak_ng_STATUS status = ENS_OK;
+    if (!opensInVoiceLeft) {
+        voiceLeft.clear();
+        status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    }
+    std::string voiceAfter = std::string(DefaultEspeakVoice);
+    if (!voices.empty())
+        voiceAfter = std::all_of(voices.begin(), voices.end(), [&](std::string_view v) { return v == voices.front(); })
+                         ? std::string(voices.front())
+                         : std::string();
+    // Rate and volume are set only when they change: setting them also clears what a text leaves
+    // behind for the next one (an emphasis at its end), and a listener who never changes them
+    // hears exactly what espeak-ng says on its own.
+    static int rate = DefaultRate, volume = DefaultVolume; // espeak-ng's own when it starts
+    const int newRate = std::clamp(voice.rate, MinRate, MaxRate);
+    const int newVolume = std::clamp(voice.volume, MinVolume, MaxVolume);
+    if (status == ENS_OK && newRate != rate &&
+        (status = espeak_ng_SetParameter(espeakRATE, newRate, 0)) == ENS_OK)
+        rate = newRate;
+    if (status == ENS_OK && newVolume != volume &&
+        (status = espeak_ng_SetParameter(espeakVOLUME, newVolume, 0)) == ENS_OK)
+        volume = newVolume;
+    if (status != ENS_OK)
+        throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
+    SynthCall call{&sink, nullptr, words, &sources};
+    const unsigned flags = espeakCHARS_UTF8 | espeakSSML | espeakPHONEMES | espeakENDPAUSE;
+    voiceLeft.clear(); // until the text has been spoken whole
+    status = espeak_ng_Synthesize(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &call);
+    if (!call.error && status == ENS_OK) voiceLeft = std::move(voiceAfter);
+    if (call.error) std::rethrow_exception(call.error);
+    if (status != ENS_OK && status != ENS_SPEECH_STOPPED) // stopped: the sink asked for it
+        throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
+}
+
+} // namespace
+
+int EspeakSampleRate() {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    return espeak_ng_GetSampleRate();
+}
+
+void SynthesizeToSamples(std::u16string_view sapiXml, const SampleSink& sink, const WordSink* words) {
+    SynthesizeToSamples(sapiXml, VoiceParams{}, sink, words);
+}
+
+void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                         const WordSink* words) {
+    std::lock_guard lock(EspeakMutex());
+    SynthesizeLocked(sapiXml, voice, sink, words);
+}
+
+std::string SpokenPhonemes(std::u16string_view sapiXml) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* trace = open_memstream(&buffer, &size);
+    if (!trace) throw std::runtime_error("No memory for the phoneme trace");
+    espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
+    std::exception_ptr error;
+    try {
+        SynthesizeLocked(sapiXml, VoiceParams{}, [](std::span<const int16_t>) { return true; });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    espeak_SetPhonemeTrace(0, nullptr);
+    fclose(trace); // leaves the text in buffer
+    std::string phonemes(buffer, size);
+    free(buffer);
+    if (error) std::rethrow_exception(error);
+    return phonemes;
+}
+
+namespace {
+
+struct VoiceEntry {
+    std::string name; // the identifier's file name in lower case: what espeak-ng selects it by
+    bool english = false;
+    bool mbrola = false;
+    bool variant = false;
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return lower;
+}
+
+// Every voice file espeak-ng has, the MBROLA voices and variants among them.
+std::vector<VoiceEntry> AllVoices() {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    espeak_VOICE everything{};
+    everything.languages = "";
+    std::vector<VoiceEntry> voices;
+    for (const espeak_VOICE** v = espeak_ListVoices(&everything); v && *v; ++v) {
+        const char* id = (*v)->identifier;
+        const char* language = (*v)->languages ? (*v)->languages + 1 : ""; // after the priority byte
+        if (!id) continue;
+        const char* slash = std::strrchr(id, '/');
+        voices.push_back({Lower(slash ? slash + 1 : id), std::strncmp(language, "en", 2) == 0,
+                          std::strncmp(id, "mb/", 3) == 0, std::strcmp(language, "variant") == 0});
+    }
+    return voices;
+}
+
+const VoiceEntry* FindVoice(const std::vector<VoiceEntry>& voices, std::string_view name, bool variant) {
+    const std::string lower = Lower(name);
+    for (const VoiceEntry& v : voices)
+        if (v.variant == variant && v.name == lower) return &v;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> InstalledVoices(bool englishOnly) {
+    std::vector<std::string> names;
+    for (const VoiceEntry& v : AllVoices())
+        if (!v.mbrola && !v.variant && (v.english || !englishOnly)) names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string KnownVoiceName(std::string_view name) {
+    const std::vector<VoiceEntry> voices = AllVoices();
+    const size_t plus = name.find('+');
+    const VoiceEntry* base = FindVoice(voices, name.substr(0, plus), false);
+    if (!base) return {};
+    if (plus == std::string_view::npos) return base->name;
+    const VoiceEntry* variant = FindVoice(voices, name.substr(plus + 1), true);
+    return variant ? base->name + "+" + variant->name : std::string();
+}
+
+std::string VoiceLoadProblem(std::string_view name) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    const bool loads = LoadsLocked(std::string(name));
+    espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    if (loads) return {};
+    return "espeak-ng could not load the voice " + std::string(name);
+}
+
+} // namespace pathwend

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Codepage1252.h"
+#include "platform/RtfReader.h"
+#include "reading/ReadLoop.h"
+
+namespace pathwend {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Tool = fs::path(PATHWEND_BINARY_DIR) / "pathwend-export";
+const fs::path Fixture = fs::path(PATHWEND_SOURCE_DIR) / "tests/export/fixtures/transcript.rtf";
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool in dir with the given arguments (already shell-quoted where needed).
+ToolRun RunTool(const std::string& args, const fs::path& dir = fs::current_path()) {
+    const fs::path out = fs::temp_directory_path() / ("transcript-out-" + std::to_string(::getpid()));
+    const fs::path err = fs::temp_directory_path() / ("transcript-err-" + std::to_string(::getpid()));
+    const std::string command = "cd '" + dir.string() + "' && '" + Tool.string() + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+// The same pass in this process: the lines the tool must print.
+std::string PipelineTranscript(int32_t from, bool chapters) {
+    struct Host : ReadLoopHost {
+        ReadingState state;
+        bool chapters = false;
+        std::string lines;
+        void ProcessMessages(bool) override {}
+        bool KeepPollingAtEndOfText() override { return false; }
+        void Speak(const std::string& text, const SentenceContext& /*context*/) override {
+            if (chapters) lines += std::to_string(state.FLastChapter) + "\t";
+            lines += Cp1252ToUtf8(text) + "\n";
+        }
+    } host;
+    host.chapters = chapters;
+    MemoryRichText view(LoadDocument(ReadFileBytes(Fixture.string(), "")).PlainText());
+    view.SetSelStart(from);
+    RunReadPass(view, host.state, host);
+    return host.lines;
+}
+
+TEST(TranscriptTool, PrintsWhatThePassSpeaksUpToTheEndOfBookMarker) {
+    const ToolRun run = RunTool("--transcript '" + Fixture.string() + "'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, PipelineTranscript(0, false));
+    EXPECT_NE(run.out.find("The caf\xC3\xA9 was shut."), std::string::npos); // UTF-8 on stdout
+    EXPECT_NE(run.out.find("Pathwend lay quiet, "), std::string::npos);
+    EXPECT_EQ(run.out.find("Then more."), std::string::npos);
+}
+
+TEST(TranscriptTool, StartsAtAPositionAndPrefixesTheChapter) {
+    const std::string text = LoadDocument(Slurp(Fixture)).PlainText();
+    const auto from = static_cast<int32_t>(text.find("The caf"));
+    const ToolRun run =
+        RunTool("--chapters --from " + std::to_string(from) + " --transcript '" + Fixture.string() + "'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, PipelineTranscript(from, true));
+    EXPECT_TRUE(run.out.starts_with("0\t")) << run.out;
+
+    const ToolRun chapters = RunTool("--transcript --chapters '" + Fixture.string() + "'");
+    std::istringstream lines(chapters.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("1\t")) << line;
+}
+
+TEST(TranscriptTool, LoadsTheBookFromTheWorkingDirectoryByDefault) {
+    const fs::path dir = fs::temp_directory_path() / ("transcript-dir-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const ToolRun missing = RunTool("--transcript", dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    const fs::path build = fs::canonical(PATHWEND_BINARY_DIR);
+    EXPECT_EQ(missing.err, "Cannot open file Pathwend.rtf; looked for it at Pathwend.rtf, " +
+                               (build / "Pathwend.rtf").string() + " and " +
+                               (build.parent_path() / "share/pathwend/Pathwend.rtf").string() + ".\n");
+
+    fs::copy_file(Fixture, dir / "Pathwend.rtf");
+    const ToolRun found = RunTool("--transcript", dir);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, PipelineTranscript(0, false));
+    fs::remove_all(dir);
+}
+
+TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {
+    for (const char* args :
+         {"", "--bogus", "--transcript a.rtf b.rtf", "--transcript --from", "--transcript --from x",
+          "--transcript --from -1", "--transcript --from 99999999999", "--chapters",
+          "--transcript --chapters=1", "--help --transcript", "--help book.rtf"}) {
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_NE(run.err.find("usage: pathwend-export"), std::string::npos) << args;
+    }
+    const ToolRun help = RunTool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: pathwend-export")) << help.out;
+    EXPECT_EQ(RunTool("--transcript no-such-book.rtf").err,
+              "Cannot open file no-such-book.rtf: No such file or directory.\n");
+}
+
+} // namespace
+} // namespace pathwend

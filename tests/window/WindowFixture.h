@@ -1,0 +1,125 @@
+#pragma once
+// The real main window on Qt's offscreen platform, with a recording speech engine, a recorder
+// for the error box and the URL handler, and its settings file and book in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/ShellOpen.h"
+#include "platform/widgets/TRichEdit.h"
+#include "window/PathwendMain.h"
+
+namespace pathwend::test {
+
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "pathwend_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv); // lives until the process ends
+}
+
+// Records every text it is given; plays a test's events while the n-th text (1-based) is spoken.
+class RecordingEngine : public SpeechEngine {
+  public:
+    std::vector<std::string> spoken; // UTF-8
+    std::vector<VoiceParams> voices; // how each text was to be voiced
+    int cancels = 0;
+    int depth = 0, maxDepth = 0; // Speak calls running inside one another
+    std::function<void(size_t n)> whileSpeaking;
+    size_t failOn = 0;  // this Speak throws, 0 never
+    size_t stallOn = 0; // this Speak waits on a sound output that has stopped, until cancelled
+    bool stalled = false;
+
+    void Open() override {}
+    void Close() override {}
+    void Cancel() override { ++cancels; }
+    bool OutputStalled() const override { return stalled; }
+    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
+               const VoiceParams& voice) override {
+        spoken.push_back(QString::fromStdU16String(sapiXml).toStdString());
+        voices.push_back(voice);
+        const size_t n = spoken.size();
+        if (n == failOn) throw std::runtime_error("The audio output failed");
+        maxDepth = std::max(maxDepth, ++depth);
+        const int cancelsBefore = cancels;
+        whileWaiting();
+        if (whileSpeaking) whileSpeaking(n);
+        whileWaiting();
+        stalled = n == stallOn;
+        for (int wait = 0; stalled && cancels == cancelsBefore && wait < 1000; ++wait)
+            whileWaiting();
+        stalled = false;
+        --depth;
+    }
+};
+
+inline std::string ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+inline void WriteFile(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+struct WindowTest : ::testing::Test {
+    QTemporaryDir folder;
+    QString settingsPath = folder.filePath("pathwend.INI");
+    QString bookPath = folder.filePath("book.txt");
+    std::shared_ptr<RecordingEngine> engine = std::make_shared<RecordingEngine>();
+    std::vector<QString> errors; // texts of the error box
+    std::vector<QString> opened; // URLs handed to the desktop
+    uint32_t seed = 4711;
+    std::unique_ptr<TfPathwendMain> window;
+
+    WindowTest() {
+        EnsureApplication();
+        SetErrorBoxObserver([this](const QString&, const QString& text) { errors.push_back(text); });
+        SetUrlHandler([this](const QString& url) { opened.push_back(url); });
+    }
+    ~WindowTest() override {
+        window.reset();
+        SetErrorBoxObserver({});
+        SetUrlHandler({});
+    }
+
+    PathwendOptions Options() {
+        PathwendOptions options;
+        options.settingsPath = settingsPath.toStdString();
+        options.bookPath = bookPath.toStdString();
+        options.engineSource = [engine = engine] { return engine; };
+        options.randomSeed = [this] { return seed; };
+        return options;
+    }
+    // Opens the window on a plain-text book (when given) and a settings file (when given).
+    TfPathwendMain& Open(std::optional<std::string> book, std::optional<std::string> settings = std::nullopt,
+                         PathwendOptions options = {}) {
+        if (book) WriteFile(bookPath, *book);
+        if (settings) WriteFile(settingsPath, *settings);
+        if (options.settingsPath.empty()) options = Options();
+        window = std::make_unique<TfPathwendMain>(std::move(options));
+        return *window;
+    }
+    // Shows the window and lets it lay out its text.
+    void Show() {
+        window->show();
+        QApplication::processEvents();
+    }
+    void Close() { window.reset(); }
+    std::string Settings() const { return ReadFile(settingsPath); }
+};
+
+} // namespace pathwend::test

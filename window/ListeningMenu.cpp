@@ -1,0 +1,119 @@
+#include "window/ListeningMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <algorithm>
+
+#include "platform/Codepage1252.h"
+#include "window/PathwendMain.h"
+#include "window/VoiceMenu.h"
+
+namespace pathwend {
+
+ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QObject(&window), window_(window) {
+    const auto action = [&](const char* text, QKeySequence keys, auto handler) {
+        auto* a = new QAction(QString::fromUtf8(text), &window);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setStatusTip(a->text() + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                        QStringLiteral(")"));
+        connect(a, &QAction::triggered, this, handler);
+        window.addAction(a);
+        return a;
+    };
+    back_ = action("Sentence back", QKeySequence(Qt::ALT | Qt::Key_Left), [this] { window_.MoveBySentences(-1); });
+    forward_ =
+        action("Sentence forward", QKeySequence(Qt::ALT | Qt::Key_Right), [this] { window_.MoveBySentences(1); });
+    nextChapter_ = action("Next chapter", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextChapter(); });
+    previousChapter_ =
+        action("Previous chapter", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { PreviousChapter(); });
+
+    sleep_.setSingleShot(true);
+    sleep_.setTimerType(Qt::PreciseTimer); // a coarse timer may be late by minutes
+    connect(&sleep_, &QTimer::timeout, this, [this] {
+        sleepMinutes_ = 0;
+        window_.StopAfterSentence();
+    });
+    connect(&voiceMenu, &VoiceMenu::ContextMenuOpening, this, [this](QMenu* menu) { AddTo(*menu); });
+}
+
+void ListeningMenu::NextChapter() {
+    const auto& chapters = window_.Chapters();
+    const int next = ChapterAfter(chapters, window_.ListeningPosition());
+    if (next >= 0) window_.GoTo(chapters[static_cast<size_t>(next)].start);
+}
+
+// Like a player's Previous: back to the start of this chapter, or from there to the one before.
+void ListeningMenu::PreviousChapter() {
+    const auto& chapters = window_.Chapters();
+    const int before = ChapterBefore(chapters, window_.ListeningPosition());
+    if (before >= 0) window_.GoTo(chapters[static_cast<size_t>(before)].start);
+}
+
+void ListeningMenu::StopAfterMinutes(int minutes) {
+    window_.StopAtChapterEnd(false);
+    sleepMinutes_ = minutes;
+    if (minutes > 0)
+        sleep_.start(std::chrono::minutes(minutes));
+    else
+        sleep_.stop();
+}
+
+void ListeningMenu::StopAtChapterEnd() {
+    StopAfterMinutes(0);
+    window_.StopAtChapterEnd(true);
+}
+
+void ListeningMenu::TimerOff() {
+    StopAfterMinutes(0);
+}
+
+int ListeningMenu::MinutesLeft() const {
+    if (!sleep_.isActive()) return 0;
+    return std::max(1, static_cast<int>((sleep_.remainingTime() + 30000) / 60000));
+}
+
+void ListeningMenu::AddTo(QMenu& menu) {
+    menu.addAction(back_);
+    menu.addAction(forward_);
+
+    QMenu* chapters = menu.addMenu(QStringLiteral("Chapters"));
+    chapters->setObjectName("chaptersMenu");
+    chapters->setAccessibleName(QStringLiteral("Chapters"));
+    chapters->addAction(nextChapter_);
+    chapters->addAction(previousChapter_);
+    chapters->addSeparator();
+    auto* chapterGroup = new QActionGroup(chapters);
+    const int32_t current = ChapterAt(window_.Chapters(), window_.ListeningPosition());
+    for (const ChapterPlace& place : window_.Chapters()) {
+        QAction* a = chapters->addAction(QString::fromStdString(Cp1252ToUtf8(place.heading)));
+        a->setCheckable(true);
+        a->setChecked(place.chapter == current);
+        chapterGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, start = place.start] { window_.GoTo(start); });
+    }
+
+    QMenu* sleep = menu.addMenu(QStringLiteral("Stop after"));
+    sleep->setObjectName("stopAfterMenu");
+    sleep->setAccessibleName(QStringLiteral("Stop after"));
+    auto* sleepGroup = new QActionGroup(sleep);
+    const auto item = [&](const QString& text, bool checked, auto handler) {
+        QAction* a = sleep->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(checked);
+        sleepGroup->addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    item(QStringLiteral("End of this chapter"), window_.StopsAtChapterEnd(), [this] { StopAtChapterEnd(); });
+    for (int minutes : {15, 30, 60}) {
+        QString text = QStringLiteral("%1 minutes").arg(minutes);
+        const bool running = sleep_.isActive() && sleepMinutes_ == minutes;
+        if (running) text += QStringLiteral(" (%1 min left)").arg(MinutesLeft());
+        item(text, running, [this, minutes] { StopAfterMinutes(minutes); });
+    }
+    item(QStringLiteral("Off"), !sleep_.isActive() && !window_.StopsAtChapterEnd(), [this] { TimerOff(); });
+    menu.addSeparator();
+}
+
+} // namespace pathwend

@@ -1,0 +1,595 @@
+#include "window/PathwendMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Codepage1252.h"
+#include "platform/DataPaths.h"
+#include "platform/ProfileFile.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/ShellOpen.h"
+#include "platform/widgets/TBitBtn.h"
+#include "platform/widgets/TLinkLabel.h"
+#include "platform/widgets/TRichEdit.h"
+#include "reading/ParagraphMove.h"
+#include "resources/PathwendLayout.h"
+#include "resources/PathwendLinks.h"
+#include "resources/glyphs/PathwendGlyphs.h"
+#include "window/FollowAlong.h"
+#include "window/ListeningMenu.h"
+#include "window/PathwendAccess.h"
+
+namespace pathwend {
+namespace {
+
+constexpr const char* Metrics = "Metrics";
+constexpr const char* Bookmarks = "Bookmarks";
+constexpr const char* ReadingSection = "Reading";
+// More of a sentence than this heard, a step back repeats it rather than going to the one before.
+constexpr qint64 RepeatAfterMs = 2000;
+
+// Unwinds every running read pass, nested ones included, once the window has been closed.
+struct PassAborted {};
+
+// The application-wide busy pointer, restored when the scope is left, also through an error.
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// a - b; "Integer overflow" when the difference leaves the 32-bit range.
+int32_t CheckedDifference(int32_t a, int32_t b) {
+    const int64_t difference = int64_t{a} - b;
+    if (difference < INT32_MIN || difference > INT32_MAX) throw std::overflow_error("Integer overflow");
+    return static_cast<int32_t>(difference);
+}
+
+QColor Colour(layout::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QFont WindowFont(int pixels, bool bold = false, bool underline = false) {
+    QFont font(layout::WindowFontName);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
+
+QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption, const layout::Rect& place,
+                          const QImage& glyph) {
+    auto* button = new TBitBtn(QString::fromUtf8(caption), parent);
+    button->setObjectName(name);
+    button->setGeometry(place.left, place.top, place.width, place.height);
+    button->setFont(WindowFont(layout::ButtonFontPixels, true));
+    button->setIcon(glyphs::GlyphIcon(glyph));
+    button->setIconSize(QSize(glyph.height(), glyph.height()));
+    return button;
+}
+
+// Messages of our own layers are UTF-8 (file paths) or Windows-1252 (book text).
+void ShowError(QWidget* parent, const std::exception& error) {
+    const QByteArray message(error.what());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(message);
+    if (utf8.hasError())
+        ShowErrorBox(parent, message.toStdString());
+    else
+        ShowErrorBox(parent, text);
+}
+
+} // namespace
+
+QColor RandomWindowColour(uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> component(0, 254);
+    const int blue = component(generator);
+    const int green = component(generator);
+    const int red = component(generator);
+    return QColor(red, green, blue);
+}
+
+double NextFontSize(double points) {
+    for (double step : layout::FontSteps)
+        if (points < step) return step;
+    return std::end(layout::FontSteps)[-1];
+}
+
+TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
+    : QWidget(parent), SpVoice1(options.engineSource ? options.engineSource : RunningOrNewEspeakEngine),
+      options_(std::move(options)),
+      settingsPath_(options_.settingsPath.empty() ? ProgramSettingsPath() : options_.settingsPath) {
+    if (!options_.setViewFont)
+        options_.setViewFont = [](TRichEdit& view, const QString& family, double points) {
+            view.SetDefaultFont(family, points);
+        };
+    CreateComponents();
+    if (!options_.connectVoiceAfterFirstPaint) SpVoice1.Loaded();
+    voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
+                               options_.voices.check ? options_.voices : EspeakVoiceCatalog());
+    listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
+    FormCreate();
+}
+
+TfPathwendMain::~TfPathwendMain() {
+    hide();
+    FormDestroy();
+}
+
+void TfPathwendMain::CreateComponents() {
+    setObjectName("fPathwendMain");
+    setWindowTitle(QString::fromUtf8(layout::WindowCaption));
+    setWindowIcon(glyphs::ApplicationIcon());
+    QStringList substitutes;
+    for (const char* family : layout::WindowFontSubstitutes)
+        substitutes << QString::fromUtf8(family);
+    QFont::insertSubstitutions(QString::fromUtf8(layout::WindowFontName), substitutes);
+    setFont(WindowFont(layout::WindowFontPixels));
+    move(layout::DesignLeft, layout::DesignTop);
+    resize(layout::ClientWidth, layout::ClientHeight);
+
+    SpVoice1.AutoConnect = true;
+    SpVoice1.ConnectKind = TConnectKind::ckRunningOrNew;
+    SpVoice1.OnBookmark = [](int32_t, const std::u16string&) {}; // no bookmarks are ever spoken
+    SpVoice1.OnWaiting = [this] { SpVoice1Waiting(); };
+    SpVoice1.OnEngineUnavailable = options_.engineFallback;
+    SpVoice1.OnWord = [this](int32_t, int32_t position, int32_t length) {
+        if (speakingOrigin_)
+            followAlong->WordHeard(
+                speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
+                                           static_cast<size_t>(std::max(position + length, 0))));
+    };
+
+    riched = new TRichEdit(this);
+    riched->setObjectName("riched");
+    const layout::Rect& view = layout::Riched;
+    riched->setGeometry(view.left, view.top, view.width, view.height);
+    riched->setReadOnly(true);
+    riched->setLineWrapMode(QTextEdit::WidgetWidth);
+    riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    followAlong = new FollowAlong(*riched);
+
+    btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
+    btnSetBookmark = CreateButton(this, "btnSetBookmark", layout::CaptionSetBookmark, layout::BtnSetBookmark,
+                                  glyphs::SetBookmarkGlyph());
+    btnGoToBookmark = CreateButton(this, "btnGoToBookmark", layout::CaptionGoToBookmark,
+                                   layout::BtnGoToBookmark, glyphs::GoToBookmarkGlyph());
+    btnStop = CreateButton(this, "btnStop", layout::CaptionStop, layout::BtnStop, glyphs::StopGlyph());
+    btnIncreaseFont = CreateButton(this, "btnIncreaseFont", layout::CaptionIncreaseFont,
+                                   layout::BtnIncreaseFont, glyphs::IncreaseFontGlyph());
+
+    pnlSpeaking = new QFrame(this);
+    pnlSpeaking->setObjectName("pnlSpeaking");
+    const layout::Rect& panel = layout::PnlSpeaking;
+    pnlSpeaking->setGeometry(panel.left, panel.top, panel.width, panel.height);
+    pnlSpeaking->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlSpeaking->setAutoFillBackground(true);
+    SetColour(*pnlSpeaking, QPalette::Window, Colour(layout::PanelColour));
+    // The labels have no hint of their own: Qt hands their tooltip requests on to the panel.
+    pnlSpeaking->setToolTip(QString::fromUtf8(layout::PanelHint));
+
+    Label1 = new QLabel(QString::fromUtf8(layout::HeadingCaption), pnlSpeaking);
+    Label1->setObjectName("Label1");
+    Label1->setFont(WindowFont(layout::HeadingFontPixels, true));
+    SetColour(*Label1, QPalette::WindowText, Colour(layout::HeadingColour));
+    Label1->move(layout::HeadingLeft, layout::HeadingTop);
+    Label1->adjustSize();
+
+    QLabel* TfPathwendMain::*const linkLabels[] = {
+        &TfPathwendMain::lblTolliverLink,    &TfPathwendMain::lblBrindlewickLink,
+        &TfPathwendMain::lblQuillaby,        &TfPathwendMain::lblDrumlow,
+        &TfPathwendMain::lblCragmoor,        &TfPathwendMain::lblOsterfell,
+        &TfPathwendMain::lblFenmarrowReader, &TfPathwendMain::lbl4Novels,
+        &TfPathwendMain::lblAllSoftware,     &TfPathwendMain::lblemail,
+    };
+    static_assert(std::size(linkLabels) == std::size(LinkLabels));
+    for (size_t i = 0; i < std::size(LinkLabels); ++i) {
+        const LinkLabel& link = LinkLabels[i];
+        auto* label =
+            new TLinkLabel(QString::fromUtf8(link.caption), QString::fromUtf8(link.url), pnlSpeaking);
+        label->setObjectName(link.name);
+        label->setFont(WindowFont(layout::WindowFontPixels, false, true));
+        SetColour(*label, QPalette::WindowText, Colour(layout::LinkColour));
+        label->move(link.left, link.top);
+        label->adjustSize();
+        connect(label, &TLinkLabel::Activated, this,
+                [this, url = label->Url()] { Click([this, url] { Guarded([url] { ShellOpen(url); }); }); });
+        this->*linkLabels[i] = label;
+    }
+
+    btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
+
+    connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
+    // Stop only raises the flag: safe to run at once, also while a sentence is spoken.
+    connect(btnStop, &QPushButton::clicked, this, [this] {
+        CuttingClick({});
+        Guarded([this] { btnStopClick(); });
+    });
+    connect(btnSetBookmark, &QPushButton::clicked, this,
+            [this] { Click([this] { btnSetBookmarkClick(); }); });
+    connect(btnGoToBookmark, &QPushButton::clicked, this,
+            [this] { Click([this] { btnGoToBookmarkClick(); }); });
+    connect(btnIncreaseFont, &QPushButton::clicked, this,
+            [this] { Click([this] { btnIncreaseFontClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { CuttingClick([this] { close(); }); });
+
+    SetUpKeyboardAndAccess(*this);
+    btnRead->setFocus();
+}
+
+void TfPathwendMain::FormCreate() {
+    Guarded([this] { InitForm(); });
+}
+
+void TfPathwendMain::InitForm() {
+    const uint32_t seed = options_.randomSeed
+                              ? options_.randomSeed()
+                              : static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
+    SetColour(*this, QPalette::Window, RandomWindowColour(seed));
+    setFixedSize(size());
+    QFont font = this->font();
+    font.setFamily(layout::WindowFontName);
+    setFont(font);
+    // Scaling with the screen's resolution and no automatic scroll bars: Qt's own behaviour.
+    LoadMetrics();
+    riched->SetMaxLength(0xFFFFF);
+    riched->Clear();
+    riched->LoadFromFile(options_.bookPath.empty() ? LocateBook(BookFileName) : options_.bookPath);
+    riched->SetMaxLength(0x7FFFFFF0);
+    LoadReadingPosition();
+}
+
+// The place where the last run stopped, when it was taken in this very text; anything else starts
+// at the top, as a first run does.
+void TfPathwendMain::LoadReadingPosition() {
+    const std::string text = riched->Text();
+    chapters_ = BookChapters(text);
+    bookFingerprint_ = BookFingerprint(text);
+    const TIniFile ini(settingsPath_);
+    const int32_t position = StoredPosition(text, ini.ReadString(ReadingSection, "Position", ""),
+                                            ini.ReadString(ReadingSection, "Book", ""));
+    reading_.FLastChapter = ChapterAt(chapters_, position);
+    if (position == 0) return;
+    riched->SetSelStart(position);
+    resumeAt_ = caretAfterPass_ = position;
+    // The view has no size before it is shown: scroll once the window is up.
+    QTimer::singleShot(0, riched, [this] { riched->ScrollCaret(); });
+}
+
+void TfPathwendMain::SaveReadingPosition(int32_t position) {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(ReadingSection, "Position", position);
+    ini.WriteString(ReadingSection, "Book", bookFingerprint_);
+}
+
+void TfPathwendMain::FormDestroy() {
+    try {
+        SaveMetrics();
+        // A click into the text since the last pass is where the listener wants to go on.
+        if (!bookFingerprint_.empty())
+            SaveReadingPosition(riched->SelStart() == caretAfterPass_ ? resumeAt_ : riched->SelStart());
+    } catch (const std::exception& error) {
+        ShowError(nullptr, error);
+    }
+}
+
+// Without a stored position the window is centred on the primary screen. The window manager's
+// frame is not known before the window is shown, so the centring uses the window's outer size.
+void TfPathwendMain::LoadMetrics() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize();
+    const TIniFile ini(settingsPath_);
+    move(ini.ReadInteger(Metrics, "Left", screenSize.width() / 2 - layout::OuterWidth / 2), y());
+    move(x(), ini.ReadInteger(Metrics, "Top", screenSize.height() / 2 - layout::OuterHeight / 2));
+}
+
+void TfPathwendMain::SaveMetrics() {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(Metrics, "Left", x());
+    ini.WriteInteger(Metrics, "Top", y());
+}
+
+void TfPathwendMain::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowError(this, error);
+    }
+}
+
+void TfPathwendMain::CuttingClick(std::function<void()> handler) {
+    if (speaking_ && !clicksCutSentence_) {
+        clicksCutSentence_ = true;
+        SpVoice1.Cancel();
+    }
+    if (handler) Click(std::move(handler));
+}
+
+// Clicks and keys wait for the pass's pumping points; a click that still reaches a button while
+// a sentence is spoken (one raised by a timer, say) waits for the next pumping point too, so that
+// no handler runs, and no pass starts, inside Speak.
+void TfPathwendMain::Click(std::function<void()> handler) {
+    if (speaking_)
+        pendingClicks_.push_back(std::move(handler));
+    else
+        Guarded(handler);
+}
+
+void TfPathwendMain::RunPendingClicks() {
+    while (!pendingClicks_.empty() && !closing_) {
+        const std::function<void()> handler = std::move(pendingClicks_.front());
+        pendingClicks_.erase(pendingClicks_.begin());
+        Guarded(handler);
+    }
+}
+
+void TfPathwendMain::btnReadClick() {
+    if (closing_) return;
+    followAlong->Clear();
+    if (passes_ == 0) {
+        // A pass starts at a whole word, in the chapter the caret is in.
+        if (riched->SelLength() == 0) {
+            const int32_t start = WordStartAt(riched->Text(), riched->SelStart());
+            if (start != riched->SelStart()) riched->SetSelStart(start);
+        }
+        reading_.FLastChapter = ChapterAt(chapters_, riched->SelStart());
+        heardAny_ = false;
+        pendingJump_.reset();
+    }
+    paragraphsInPass_ = 0;
+    ++passes_;
+    emit ReadingChanged();
+    try {
+        RunReadPass(*riched, reading_, *this);
+    } catch (const PassAborted&) {
+    } catch (const std::exception& error) {
+        followAlong->Clear();
+        ShowError(this, error);
+    }
+    followAlong->Clear(); // Stop, the end of the book, Close
+    PassEnded();
+    if (--passes_ == 0) pendingParagraphMove_ = 0, leaveParagraph_ = false, pendingJump_.reset();
+    emit ReadingChanged();
+    RunPendingClicks(); // those that came during the pass's last sentence
+}
+
+void TfPathwendMain::btnStopClick() {
+    reading_.FStopReading = true;
+    emit ReadingChanged(); // stopped from now on, though the pass ends at its next step
+}
+
+// After Stop the caret stands where listening goes on: at the start of the sentence that was cut,
+// or of the one after a sentence that was heard to its end. Whatever ended the pass, that place
+// is kept for the next start of the program.
+void TfPathwendMain::PassEnded() {
+    if (!heardAny_) return;
+    const int32_t position = ResumePosition(riched->Text(), heard_, heardToItsEnd_ && reading_.FStopReading);
+    if (reading_.FStopReading && !closing_) riched->SetSelStart(position);
+    resumeAt_ = position;
+    caretAfterPass_ = riched->SelStart();
+    try {
+        SaveReadingPosition(position);
+    } catch (const std::exception& error) {
+        if (!closing_) ShowError(this, error);
+    }
+}
+
+int32_t TfPathwendMain::ListeningPosition() const {
+    return passes_ > 0 && heardAny_ ? heard_.begin : riched->SelStart();
+}
+
+void TfPathwendMain::GoTo(int32_t position) {
+    if (passes_ > 0) {
+        pendingJump_ = position;
+        if (speaking_ && !clicksCutSentence_) {
+            clicksCutSentence_ = true;
+            SpVoice1.Cancel();
+        }
+        return;
+    }
+    riched->SetSelStart(position);
+    riched->ScrollCaret();
+    reading_.FLastChapter = ChapterAt(chapters_, position);
+    emit ReadingChanged();
+}
+
+void TfPathwendMain::MoveBySentences(int steps) {
+    const std::string text = riched->Text();
+    int32_t position = riched->SelStart();
+    if (passes_ > 0 && heardAny_) {
+        position = pendingJump_.value_or(heard_.begin);
+        if (steps < 0 && !pendingJump_ && speaking_ && sentenceClock_.elapsed() > RepeatAfterMs) ++steps;
+        if (steps == 0) return GoTo(position);
+    }
+    const int32_t from = position;
+    for (; steps > 0; --steps)
+        position = NextSentenceStart(text, position);
+    for (; steps < 0; ++steps)
+        position = PreviousSentenceStart(text, position);
+    if (position != from) GoTo(position); // at the first or the last sentence nothing moves
+}
+
+void TfPathwendMain::StopAtChapterEnd(bool on) {
+    stopAtChapterEnd_ = on;
+}
+
+void TfPathwendMain::StopAfterSentence() {
+    if (passes_ > 0) btnStopClick();
+}
+
+void TfPathwendMain::GoToNextParagraph() {
+    if (passes_ > 0)
+        ++pendingParagraphMove_;
+    else
+        MoveByParagraphs(1);
+}
+
+void TfPathwendMain::GoToPreviousParagraph() {
+    if (passes_ > 0)
+        --pendingParagraphMove_;
+    else
+        MoveByParagraphs(-1);
+}
+
+void TfPathwendMain::MoveByParagraphs(int steps) {
+    const std::string text = riched->Text();
+    int32_t position = riched->SelStart();
+    for (; steps > 0; --steps)
+        position = NextParagraphStart(text, position);
+    for (; steps < 0; ++steps)
+        position = PreviousParagraphStart(text, position);
+    riched->SetSelStart(position);
+    riched->ScrollCaret();
+}
+
+void TfPathwendMain::ParagraphStarted(const std::string& /*paragraph*/) {
+    const bool moved = std::exchange(leaveParagraph_, false); // fetched from where the caret was moved to
+    const bool first = paragraphsInPass_++ == 0;
+    const int32_t start = riched->SelStart();
+    const bool heading = std::any_of(chapters_.begin(), chapters_.end(),
+                                     [&](const ChapterPlace& place) { return place.start == start; });
+    if (stopAtChapterEnd_ && heading && !first && !moved) {
+        stopAtChapterEnd_ = false;
+        reading_.FStopReading = true; // seen before the heading's first sentence
+        emit StoppedAtChapterEnd();
+        emit ReadingChanged();
+    }
+}
+
+bool TfPathwendMain::LeaveParagraph() {
+    return std::exchange(leaveParagraph_, false);
+}
+
+void TfPathwendMain::btnSetBookmarkClick() {
+    TIniFile ini(settingsPath_);
+    ini.WriteInteger(Bookmarks, "Line", riched->FirstVisibleLine());
+    ini.WriteInteger(Bookmarks, "Cursor", riched->SelStart());
+    ini.WriteInteger(Bookmarks, "LastVoice", reading_.FLastVoice);
+    ini.WriteInteger(Bookmarks, "LastChapter", reading_.FLastChapter);
+}
+
+void TfPathwendMain::btnGoToBookmarkClick() {
+    const TIniFile ini(settingsPath_);
+    const int32_t line = ini.ReadInteger(Bookmarks, "Line", 0);
+    riched->SetSelStart(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    reading_.FLastVoice = ini.ReadInteger(Bookmarks, "LastVoice", 0);
+    reading_.FLastChapter = ini.ReadInteger(Bookmarks, "LastChapter", 1);
+    riched->LineScroll(CheckedDifference(line, riched->FirstVisibleLine()));
+    riched->ScrollCaret();
+}
+
+// The text at the top of the view (during a pass: the sentence being heard) stays in view.
+void TfPathwendMain::btnIncreaseFontClick() {
+    const BusyCursor busy;
+    const int32_t keep = passes_ > 0 && heardAny_ ? heard_.begin
+                                                   : riched->FromWidgetPosition(
+                                                         riched->cursorForPosition(QPoint(0, 0)).position());
+    options_.setViewFont(*riched, QString::fromUtf8(layout::EnlargedFontName),
+                         NextFontSize(riched->DefaultFontPointSize()));
+    QTextCursor place(riched->document());
+    place.setPosition(riched->ToWidgetPosition(keep));
+    QScrollBar& bar = *riched->verticalScrollBar();
+    bar.setValue(bar.value() + riched->cursorRect(place).top());
+    btnIncreaseFont->setEnabled(riched->DefaultFontPointSize() < std::end(layout::FontSteps)[-1]);
+}
+
+// Closing ends the program, also during a pass: the sentence being spoken is cut short and
+// every running pass ends at its next step, speaking nothing more. The Close button and Alt+C, the
+// window frame's close, a signal and the end of the session all cut the sentence at once.
+void TfPathwendMain::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    followAlong->Clear();
+    if (speaking_) SpVoice1.Cancel();
+    event->accept();
+}
+
+// While a sentence is spoken the window handles its events: it repaints, its timers run, the view
+// scrolls, and a close from the frame is seen; the buttons' clicks wait for the pass's next
+// pumping point. When the sound output has stopped moving, the sentence is not waited for:
+// clicks waiting for it cut it short and are handled as it returns.
+void TfPathwendMain::SpVoice1Waiting() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!pendingClicks_.empty() && !clicksCutSentence_ && SpVoice1.OutputStalled()) {
+        clicksCutSentence_ = true;
+        SpVoice1.Cancel();
+    }
+}
+
+void TfPathwendMain::ProcessMessages(bool atEndOfText) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // At the end of the text the pass polls until Stop. What its last poll caused (the caret put
+    // back in place, and so a repaint) has just been handled: now sleep until something else
+    // happens, so that a waiting pass costs no processor time.
+    if (atEndOfText && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    RunPendingClicks();
+    if (pendingParagraphMove_ != 0 && !closing_) {
+        MoveByParagraphs(std::exchange(pendingParagraphMove_, 0));
+        leaveParagraph_ = true;
+    }
+    if (pendingJump_ && !closing_) {
+        riched->SetSelStart(*pendingJump_);
+        riched->ScrollCaret();
+        heard_ = {*pendingJump_, *pendingJump_}; // a Stop now goes on from there
+        heardToItsEnd_ = false;
+        reading_.FLastChapter = ChapterAt(chapters_, *pendingJump_);
+        pendingJump_.reset();
+        leaveParagraph_ = true;
+    }
+    if (closing_) throw PassAborted();
+}
+
+// The end of the book ends the pass: there is nothing more to wait for.
+bool TfPathwendMain::KeepPollingAtEndOfText() {
+    return false;
+}
+
+void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
+    if (closing_) throw PassAborted();
+    followAlong->SentenceStarted(context.book);
+    heard_ = context.book;
+    heardToItsEnd_ = false;
+    heardAny_ = true;
+    sentenceClock_.start();
+    speaking_ = true;
+    speakingOrigin_ = context.origin;
+    try {
+        SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
+    } catch (...) {
+        speaking_ = false;
+        clicksCutSentence_ = false;
+        speakingOrigin_ = nullptr;
+        throw;
+    }
+    speaking_ = false;
+    speakingOrigin_ = nullptr;
+    heardToItsEnd_ = !clicksCutSentence_;
+    if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
+    if (closing_) throw PassAborted();                                // cut short by closing the window
+    emit ReadingChanged();
+}
+
+} // namespace pathwend

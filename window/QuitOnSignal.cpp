@@ -1,0 +1,68 @@
+#include "window/QuitOnSignal.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace pathwend {
+namespace {
+
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The signal handler may only write to a pipe; the window's thread reads the other end.
+int pipeFds[2] = {-1, -1};
+struct sigaction previous[std::size(Signals)];
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1); // a full pipe: one is enough
+    errno = saved;
+}
+
+} // namespace
+
+QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) {
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("Cannot watch for signals");
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
+        }
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+        sigaction(Signals[i], nullptr, &previous[i]);
+        // Started under nohup, the program keeps ignoring the hangup.
+        if (Signals[i] == SIGHUP && previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(Signals[i], &action, nullptr);
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool QuitOnSignal::eventFilter(QObject* watched, QEvent* event) {
+    // Qt's own quit would end the event loop with a pass still running inside it.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) window_.close();
+    return QObject::eventFilter(watched, event);
+}
+
+QuitOnSignal::~QuitOnSignal() {
+    for (size_t i = 0; i < std::size(Signals); ++i)
+        sigaction(Signals[i], &previous[i], nullptr);
+    delete notifier_;
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    pipeFds[0] = pipeFds[1] = -1;
+}
+
+} // namespace pathwend

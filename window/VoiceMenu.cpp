@@ -1,0 +1,225 @@
+#include "window/VoiceMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QTextEdit>
+#include <algorithm>
+#include <exception>
+
+#include "platform/ProfileFile.h"
+#include "platform/widgets/ErrorBox.h"
+#include "speech/espeak/EspeakSynth.h"
+#include "speech/service/SpeechDispatcherEngine.h"
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace pathwend {
+
+VoiceCatalog EspeakVoiceCatalog() {
+    return {[] { return InstalledVoices(true); }, CheckEspeakVoice};
+}
+
+VoiceCatalog SpeechServiceVoiceCatalog() {
+    // Asked once, on a thread of its own that the window never waits for, when the voices are
+    // first wanted (Prepare, once the window shows, or a menu).
+    struct Answer {
+        std::vector<std::string> names;
+        std::string defaultModule;
+    };
+    struct Question {
+        std::once_flag asked;
+        std::promise<Answer> answer;
+        std::shared_future<Answer> voices = answer.get_future().share();
+    };
+    auto question = std::make_shared<Question>();
+    const auto ask = [question] {
+        std::call_once(question->asked, [question] {
+            std::thread([question] {
+                Answer found;
+                try {
+                    // English voices; the espeak-ng module also lists every voice with each of its
+                    // variants ("English (America)+Alex"), which would make the menu hundreds long.
+                    for (const SpeechServiceVoice& voice : ListSpeechServiceVoices(&found.defaultModule))
+                        if (voice.language.size() >= 2 && (voice.language[0] | 0x20) == 'e' &&
+                            (voice.language[1] | 0x20) == 'n' && voice.name.find('+') == std::string::npos)
+                            found.names.push_back(voice.module + "/" + voice.name);
+                } catch (const std::exception&) {
+                    // no service: the menu lists no voices, and reading reports why
+                }
+                question->answer.set_value(std::move(found));
+            }).detach();
+        });
+    };
+    // The answer when it has come; never waits, and a check alone does not ask.
+    const auto ready = [question]() -> const Answer* {
+        if (question->voices.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        return &question->voices.get();
+    };
+    return {[ask, ready] {
+                ask();
+                const Answer* answer = ready();
+                return answer ? answer->names : std::vector<std::string>();
+            },
+            [ready](std::string_view name) -> VoiceCheck {
+                const Answer* answer = ready();
+                // Until the service answers, and for a voice of the built-in engine (no module
+                // named), the name stands as written: the service then speaks in its own voice.
+                if (!answer || name.find('/') == std::string_view::npos) return {std::string(name), {}};
+                if (std::find(answer->names.begin(), answer->names.end(), name) != answer->names.end())
+                    return {std::string(name), {}};
+                return {{}, "not found"};
+            },
+            [ask, ready] {
+                ask();
+                const Answer* answer = ready();
+                return answer && !answer->defaultModule.empty()
+                           ? "The service's default (" + answer->defaultModule + ")"
+                           : std::string("The service's default");
+            },
+            ask};
+}
+
+VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog)
+    : QObject(&window), window_(window), settingsPath_(std::move(settingsPath)),
+      catalog_(std::move(catalog)) {
+    std::string message;
+    try {
+        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message);
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    if (!message.empty()) ShowProblem(message);
+
+    const auto action = [&](const char* text, QKeySequence keys, void (VoiceMenu::*handler)()) {
+        auto* a = new QAction(QString::fromUtf8(text), &window);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        window.addAction(a);
+        return a;
+    };
+    faster_ = action("Faster", QKeySequence(Qt::CTRL | Qt::Key_Up), &VoiceMenu::Faster);
+    slower_ = action("Slower", QKeySequence(Qt::CTRL | Qt::Key_Down), &VoiceMenu::Slower);
+    normal_ = action("Normal speed", QKeySequence(Qt::CTRL | Qt::Key_0), &VoiceMenu::NormalSpeed);
+
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& pos) {
+        QMenu* menu = view.createStandardContextMenu();
+        menu->setObjectName("voiceContextMenu");
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        emit ContextMenuOpening(menu);
+        AddTo(*menu);
+        // Not exec(): a pass goes on reading while the menu is open.
+        menu->popup(view.viewport()->mapToGlobal(pos));
+    });
+}
+
+void VoiceMenu::AddTo(QMenu& menu) {
+    const auto voiceList = [&](const char* title, const char* name, const std::string& current,
+                               bool sameAsNarrator, void (VoiceMenu::*choose)(const std::string&)) {
+        QMenu* sub = menu.addMenu(QString::fromUtf8(title));
+        sub->setObjectName(name);
+        auto* group = new QActionGroup(sub);
+        const auto item = [&](const QString& text, const std::string& voice, bool checked) {
+            QAction* a = sub->addAction(text);
+            a->setCheckable(true);
+            a->setChecked(checked);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, choose, voice] { (this->*choose)(voice); });
+        };
+        if (sameAsNarrator) {
+            item(QStringLiteral("Same as narrator"), {}, current.empty());
+            sub->addSeparator();
+        } else if (catalog_.ownVoice) {
+            item(QString::fromStdString(catalog_.ownVoice()), std::string(DefaultNarratorVoice), current.empty());
+            sub->addSeparator();
+        }
+        std::vector<std::string> voices = EnglishVoices();
+        if (!current.empty() && std::find(voices.begin(), voices.end(), current) == voices.end())
+            voices.push_back(current); // chosen in the settings file: an MBROLA voice, say
+        for (const std::string& voice : voices)
+            item(QString::fromStdString(voice), voice, voice == current);
+    };
+    // The speech service speaks a name without a module (a voice of the built-in engine) in its
+    // own voice, the narrator's for dialogue: the menus check what is heard, never a name the
+    // service does not have.
+    const auto heard = [this](const std::string& name) {
+        return catalog_.ownVoice && name.find('/') == std::string::npos ? std::string() : name;
+    };
+    voiceList("Voice", "voiceMenu", heard(settings_.narrator), false, &VoiceMenu::ChooseNarrator);
+    voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true, &VoiceMenu::ChooseDialogue);
+    menu.addAction(faster_);
+    menu.addAction(slower_);
+    menu.addAction(normal_);
+}
+
+void VoiceMenu::Prepare() {
+    if (catalog_.prepare) catalog_.prepare();
+}
+
+const std::vector<std::string>& VoiceMenu::EnglishVoices() {
+    if (!voicesListed_) {
+        try {
+            if (catalog_.englishVoices) englishVoices_ = catalog_.englishVoices();
+            // None yet: the speech service may still be answering; asked again at the next menu.
+            voicesListed_ = !englishVoices_.empty();
+        } catch (const std::exception& error) {
+            voicesListed_ = true;
+            ShowProblem(error.what());
+        }
+    }
+    return englishVoices_;
+}
+
+void VoiceMenu::Faster() {
+    SetRate(std::min(settings_.rate + RateStep, MaxRate));
+}
+
+void VoiceMenu::Slower() {
+    SetRate(std::max(settings_.rate - RateStep, MinRate));
+}
+
+void VoiceMenu::NormalSpeed() {
+    SetRate(DefaultRate);
+}
+
+void VoiceMenu::SetRate(int rate) {
+    if (rate != settings_.rate && Save(RateKey, std::to_string(rate))) settings_.rate = rate;
+}
+
+void VoiceMenu::ChooseNarrator(const std::string& name) {
+    VoiceCheck found = catalog_.check(name);
+    if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
+    if (Save(NarratorKey, found.name)) settings_.narrator = found.name;
+}
+
+void VoiceMenu::ChooseDialogue(const std::string& name) {
+    std::string voice;
+    if (!name.empty()) {
+        VoiceCheck found = catalog_.check(name);
+        if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
+        voice = found.name;
+    }
+    if (Save(DialogueKey, voice)) settings_.dialogue = voice;
+}
+
+bool VoiceMenu::Save(std::string_view key, const std::string& value) {
+    try {
+        TIniFile(settingsPath_).WriteString(VoiceSection, key, value);
+        return true;
+    } catch (const std::exception& error) {
+        ShowProblem(error.what());
+        return false;
+    }
+}
+
+void VoiceMenu::ShowProblem(const std::string& message) {
+    ShowErrorBox(&window_, QString::fromUtf8(message));
+}
+
+} // namespace pathwend
