@@ -490,7 +490,141 @@ class Translator {
     std::vector<size_t>* sources_;
 };
 
+// Reads the tokens into pieces; the elements open at each point are kept as a stack.
+class PieceCutter {
+  public:
+    explicit PieceCutter(const std::vector<uint32_t>& units) : units_(units) {}
+
+    std::vector<SpeechPiece> Run(const std::vector<Token>& tokens) {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token& t = tokens[i];
+            if (!t.isTag)
+                Text(t, SpeechPiece::Part::None);
+            else if (t.tag.name == "partofsp" && !t.tag.closing)
+                i += PartOfSpeech(tokens, i);
+            else
+                Element(t.tag);
+        }
+        return std::move(pieces_);
+    }
+
+  private:
+    struct Open {
+        Kind kind;
+        double factor; // the rate, pitch or volume it sets; 1 for emphasis
+    };
+
+    uint32_t Unit(size_t at) const { return units_[std::min(at, units_.size() - 1)]; }
+
+    // The prosody the open elements give: the innermost of each kind holds.
+    SpeechPiece Current() const {
+        SpeechPiece piece;
+        bool rate = false, pitch = false, volume = false;
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            switch (it->kind) {
+            case Kind::Emph: piece.emphasis = true; break;
+            case Kind::Rate: if (!rate) piece.rate = it->factor, rate = true; break;
+            case Kind::Pitch: if (!pitch) piece.pitch = it->factor, pitch = true; break;
+            case Kind::Volume: if (!volume) piece.volume = it->factor, volume = true; break;
+            case Kind::Voice: break;
+            }
+        }
+        return piece;
+    }
+
+    void Text(const Token& t, SpeechPiece::Part part) {
+        std::vector<size_t> starts;
+        const std::u32string text = DecodeEntities(t.text, &starts);
+        if (text.empty()) return;
+        SpeechPiece piece = Current();
+        piece.part = part;
+        SpeechPiece* into = &piece;
+        if (part == SpeechPiece::Part::None && !pieces_.empty()) { // same prosody: one piece
+            SpeechPiece& last = pieces_.back();
+            SpeechPiece probe = last;
+            probe.text.clear(), probe.sources.clear();
+            if (last.silenceMs == 0 && last.part == SpeechPiece::Part::None && probe == piece) into = &last;
+        }
+        for (size_t i = 0; i < text.size(); ++i) {
+            char32_t c = text[i];
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
+            AppendUtf8(into->text, c);
+            into->sources.resize(into->text.size(), Unit(t.at + starts[i]));
+        }
+        if (into == &piece) pieces_.push_back(std::move(piece));
+    }
+
+    // <partofsp part="...">WORD</partofsp>: returns how many tokens after the start tag it used.
+    size_t PartOfSpeech(const std::vector<Token>& tokens, size_t at) {
+        const bool complete = at + 2 < tokens.size() && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
+                              tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
+        if (!complete || tokens[at].tag.empty) return 0;
+        const std::u32string* part = tokens[at].tag.Find("part");
+        const SpeechPiece::Part kind = part && EqualsIgnoringCase(Trim(*part), "noun")   ? SpeechPiece::Part::Noun
+                                       : part && EqualsIgnoringCase(Trim(*part), "verb") ? SpeechPiece::Part::Verb
+                                                                                          : SpeechPiece::Part::None;
+        Text(tokens[at + 1], kind);
+        return 2;
+    }
+
+    void Element(const Tag& tag) {
+        const std::string& n = tag.name;
+        if (n == "silence") {
+            if (tag.closing) return;
+            if (auto ms = ParseNumber(tag.Find("msec"), 0, MaxSilenceMs); ms && *ms > 0) {
+                SpeechPiece silence;
+                silence.silenceMs = *ms;
+                pieces_.push_back(std::move(silence));
+            }
+            return;
+        }
+        const Kind kind = n == "voice"    ? Kind::Voice
+                          : n == "emph"   ? Kind::Emph
+                          : n == "pitch"  ? Kind::Pitch
+                          : n == "volume" ? Kind::Volume
+                          : n == "rate"   ? Kind::Rate
+                                          : Kind(-1);
+        if (kind == Kind(-1)) return;
+        if (tag.closing) {
+            auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const Open& e) { return e.kind == kind; });
+            if (it != open_.rend()) open_.erase(std::next(it).base());
+            return;
+        }
+        if (kind == Kind::Emph && tag.empty) return;
+        double factor = 1;
+        if (kind == Kind::Rate) {
+            auto v = ParseNumber(tag.Find("absspeed"), -10, 10);
+            if (!v) v = ParseNumber(tag.Find("speed"), -10, 10);
+            if (!v) return;
+            factor = std::pow(3.0, *v / 10.0);
+        } else if (kind == Kind::Pitch) {
+            auto v = ParseNumber(tag.Find("middle"), -10, 10);
+            if (!v) v = ParseNumber(tag.Find("absmiddle"), -10, 10);
+            if (!v) return;
+            factor = std::pow(2.0, *v / 20.0);
+        } else if (kind == Kind::Volume) {
+            auto v = ParseNumber(tag.Find("level"), 0, 100);
+            if (!v) return;
+            factor = *v / 100.0;
+        }
+        open_.push_back({kind, factor});
+    }
+
+    const std::vector<uint32_t>& units_;
+    std::vector<Open> open_;
+    std::vector<SpeechPiece> pieces_;
+};
+
 } // namespace
+
+std::vector<SpeechPiece> SapiXmlToPieces(std::u16string_view sapi) {
+    std::vector<uint32_t> units;
+    const std::u32string input = DecodeUtf16(sapi, &units);
+    units.push_back(static_cast<uint32_t>(sapi.size()));
+    std::vector<SpeechPiece> pieces = PieceCutter(units).Run(Tokenize(input));
+    std::erase_if(pieces, [](const SpeechPiece& p) { return p.silenceMs == 0 && p.text.empty(); });
+    return pieces;
+}
 
 std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
     std::u32string name;

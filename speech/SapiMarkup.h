@@ -62,6 +62,31 @@ inline constexpr std::string_view ServiceWordMarkPrefix = "w";
 std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWord>* words = nullptr,
                                  int* leadPauseMs = nullptr);
 
+// A stretch of a text of SAPI 5 XML that is said one way, for the engines that take plain text
+// and shape the sound themselves (Festival, Flite): either a silence or text with the prosody its
+// enclosing elements give it. Voice elements say nothing here: the listener's voice speaks.
+struct SpeechPiece {
+    enum class Part { None, Noun, Verb };
+
+    std::string text;              // UTF-8, entities decoded, control characters made blanks
+    std::vector<uint32_t> sources; // for each byte of text, the SAPI code unit it comes from
+    int silenceMs = 0;             // a <silence msec="N"/> (N clamped to 0..10000), text empty
+    bool emphasis = false;         // inside <emph>
+    double rate = 1;               // speed factor of <rate speed|absspeed="n">: 3^(n/10)
+    double pitch = 1;              // f0 factor of <pitch middle|absmiddle="n">: 2^(n/20)
+    double volume = 1;             // gain of <volume level="n">: n/100
+    Part part = Part::None;        // a complete <partofsp part="noun|verb">word</partofsp>
+
+    bool operator==(const SpeechPiece&) const = default;
+};
+
+// Cuts one text of SAPI 5 XML into pieces, in order: a new piece starts wherever the prosody
+// changes, at every silence, and around a part-of-speech word. Elements are read as for
+// SapiXmlToSsml (names and values without regard to case, the innermost element of a kind
+// holds, a close closes the innermost open element of its kind, unknown tags dropped, their
+// text kept). Pieces of text are never empty; silences of 0 ms are left out.
+std::vector<SpeechPiece> SapiXmlToPieces(std::u16string_view sapi);
+
 // Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
 std::u16string PlainTextToSapiXml(std::u16string_view text);
 

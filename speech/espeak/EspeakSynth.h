@@ -4,28 +4,14 @@
 // espeak-ng keeps one state per process; these functions take turns on it and may be called
 // from any thread.
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "speech/Synthesizer.h"
 #include "speech/VoiceParams.h"
 
 namespace pathwend {
-
-// Receives the samples of a text in pieces, in order; returns false to stop synthesis early.
-using SampleSink = std::function<bool(std::span<const int16_t> samples)>;
-
-// A word espeak-ng is about to speak: the range of the SAPI 5 XML it comes from (code units) and
-// the sample of the text's audio where it starts.
-struct SpokenWord {
-    size_t begin = 0;
-    size_t end = 0;
-    int64_t sample = 0;
-};
-// Receives the words of a text in order, each before the samples that hold its start.
-using WordSink = std::function<void(const SpokenWord& word)>;
 
 // Samples per second of what SynthesizeToSamples delivers (mono, signed 16-bit).
 // Throws std::runtime_error when espeak-ng cannot start (its data missing, for instance).
