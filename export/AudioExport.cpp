@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 #include <poll.h>
+#include <sstream>
 #include <sched.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -25,7 +26,7 @@
 #include "export/writers/AudioFile.h"
 #include "export/writers/Audiobook.h"
 #include "export/writers/Captions.h"
-#include "speech/VoiceSettings.h"
+#include "speech/Voices.h"
 
 namespace pathwend {
 
@@ -133,9 +134,35 @@ void Publish(const OutputFolder& folder, const ChapterFile& file, bool force) {
     folder.Publish(file.partName, force);
 }
 
-// Checks a voice name in a process of its own: this one must not start espeak-ng before it forks
-// the workers. espeak-ng's own complaints (a missing MBROLA program) stay out of the progress.
-VoiceCheck CheckVoiceInChild(const std::string& name) {
+// The voices of the options as the engines name them, the natural ones when none is given, and
+// the rate the chapters are written at: the highest the voices speak at.
+struct ChosenVoices {
+    std::string narrator;
+    std::string dialogue;
+    int sampleRate = 0;
+    std::string problem; // a voice asked for that cannot speak, and why
+};
+
+ChosenVoices ChooseVoices(const ExportOptions& options) {
+    ChosenVoices chosen;
+    const auto check = [&](const std::string& name) {
+        VoiceCheck found = CheckVoice(name);
+        if (found.name.empty() && chosen.problem.empty()) chosen.problem = "The voice " + name + ": " + found.problem;
+        return found.name;
+    };
+    chosen.narrator = options.voice.empty() ? NaturalNarrator() : check(options.voice);
+    chosen.dialogue = !options.dialogueVoice.empty() ? check(options.dialogueVoice)
+                      : options.voice.empty()        ? NaturalDialogue(chosen.narrator)
+                                                     : std::string();
+    if (!chosen.problem.empty()) return chosen;
+    chosen.sampleRate = VoiceSampleRate(chosen.narrator);
+    if (!chosen.dialogue.empty()) chosen.sampleRate = std::max(chosen.sampleRate, VoiceSampleRate(chosen.dialogue));
+    return chosen;
+}
+
+// Chooses the voices in a process of its own: this one must start no engine before it forks the
+// workers. The engines' own complaints (a missing MBROLA program) stay out of the progress.
+ChosenVoices ChooseVoicesInChild(const ExportOptions& options) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
@@ -148,13 +175,14 @@ VoiceCheck CheckVoiceInChild(const std::string& name) {
     if (pid == 0) {
         ::close(fds[0]);
         if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
-        VoiceCheck check;
+        ChosenVoices chosen;
         try {
-            check = CheckEspeakVoice(name);
+            chosen = ChooseVoices(options);
         } catch (const std::exception& error) {
-            check.problem = error.what();
+            chosen.problem = error.what();
         }
-        const std::string report = check.name + '\n' + check.problem;
+        const std::string report = chosen.narrator + '\n' + chosen.dialogue + '\n' +
+                                   std::to_string(chosen.sampleRate) + '\n' + chosen.problem;
         for (std::string_view rest = report; !rest.empty();) {
             const ssize_t written = ::write(fds[1], rest.data(), rest.size());
             if (written <= 0 && errno != EINTR) break;
@@ -175,23 +203,24 @@ VoiceCheck CheckVoiceInChild(const std::string& name) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const size_t newline = report.find('\n');
-    if (newline == std::string::npos) return {{}, "espeak-ng could not be asked about it"};
-    return {report.substr(0, newline), report.substr(newline + 1)};
+    ChosenVoices chosen;
+    std::istringstream lines(report);
+    std::string rate;
+    if (!std::getline(lines, chosen.narrator) || !std::getline(lines, chosen.dialogue) || !std::getline(lines, rate))
+        return {{}, {}, 0, "The speech engines could not be asked about the voices"};
+    chosen.sampleRate = std::atoi(rate.c_str());
+    std::getline(lines, chosen.problem, '\0');
+    return chosen;
 }
 
-// The voices of the options as espeak-ng names them; a voice it cannot use is reported once on
-// progress and left out: the book's own voice narrates, the narrator's speaks the dialogue.
-ExportOptions CheckedVoices(ExportOptions options, std::ostream& progress) {
-    for (std::string* voice : {&options.voice, &options.dialogueVoice}) {
-        if (voice->empty()) continue;
-        const VoiceCheck check = CheckVoiceInChild(*voice);
-        if (check.name.empty())
-            progress << "The voice " << *voice << ": " << check.problem << "; "
-                     << (voice == &options.voice ? "the book's own voice" : "the narrator's voice")
-                     << " speaks instead\n";
-        *voice = check.name;
-    }
+// The options with the voices chosen and the rate they are written at. A voice asked for that
+// cannot speak is an error that says why (the package to install, for instance).
+ExportOptions CheckedVoices(ExportOptions options, std::ostream&) {
+    const ChosenVoices chosen = ChooseVoicesInChild(options);
+    if (!chosen.problem.empty()) throw std::runtime_error(chosen.problem);
+    options.voice = chosen.narrator;
+    options.dialogueVoice = chosen.dialogue == chosen.narrator ? std::string() : chosen.dialogue;
+    options.sampleRate = chosen.sampleRate;
     return options;
 }
 
@@ -254,6 +283,7 @@ class ExportRun {
         if (!file.captionsName.empty())
             job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
         job.displayName = file.path.string();
+        job.sampleRate = options_.sampleRate;
         job.narration = options_.VoiceFor(false);
         job.dialogue = options_.VoiceFor(true);
         std::vector<int> parentFds{signals_.Fd()};

@@ -10,7 +10,7 @@
 #include "export/common/ExportOptions.h"
 #include "export/writers/Transcript.h"
 #include "platform/DataPaths.h"
-#include "speech/espeak/EspeakSynth.h"
+#include "speech/Voices.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
             pathwend::ExportAudiobook(options, std::cerr, ::isatty(STDERR_FILENO) == 1);
             break;
         case ExportOptions::Mode::ListVoices:
-            for (const std::string& voice : pathwend::InstalledVoices(false))
-                std::cout << voice << '\n';
+            for (const pathwend::VoiceEntry& voice : pathwend::SpeakingVoices(false))
+                std::cout << voice.name << '\t' << voice.engine << '\t' << voice.label << '\n';
             if (!std::cout.flush()) throw std::runtime_error("Cannot write the voices");
             break;
         case ExportOptions::Mode::None:

@@ -30,23 +30,29 @@ VoiceParams VoiceSettings::For(bool dialogueSentence) const {
     return {dialogueSentence && !dialogue.empty() ? dialogue : narrator, rate, volume};
 }
 
-VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message) {
+VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message,
+                                const VoiceSettings& defaults) {
     message.clear();
     VoiceSettings settings;
-    settings.narrator = VoiceIn(values(NarratorKey), NarratorKey, settings.narrator, check, message);
-    const std::string dialogue = VoiceIn(values(DialogueKey), DialogueKey, settings.narrator, check, message);
+    settings.narrator = VoiceIn(values(NarratorKey), NarratorKey, defaults.narrator, check, message);
+    const std::string dialogueDefault =
+        settings.narrator == defaults.narrator && !defaults.dialogue.empty() ? defaults.dialogue : settings.narrator;
+    const std::string dialogue = VoiceIn(values(DialogueKey), DialogueKey, dialogueDefault, check, message);
     if (dialogue != settings.narrator) settings.dialogue = dialogue;
     settings.rate = NumberIn(values(RateKey), MinRate, MaxRate, DefaultRate);
     settings.volume = NumberIn(values(VolumeKey), MinVolume, MaxVolume, DefaultVolume);
     return settings;
 }
 
-VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& check, std::string& message) {
+VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& check, std::string& message,
+                                 const VoiceSettings& defaults) {
     return ReadVoiceSettings(
-        [&](std::string_view key) { return ProfileGetString(fileText, VoiceSection, key); }, check, message);
+        [&](std::string_view key) { return ProfileGetString(fileText, VoiceSection, key); }, check, message,
+        defaults);
 }
 
-VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message) {
+VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message,
+                                const VoiceSettings& defaults) {
     const TIniFile ini(path);
     // A key written empty and an absent key mean the same here: the default.
     return ReadVoiceSettings(
@@ -55,7 +61,7 @@ VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& che
             if (value.empty()) return std::nullopt;
             return value;
         },
-        check, message);
+        check, message, defaults);
 }
 
 VoiceCheck CheckEspeakVoice(std::string_view name) {

@@ -42,14 +42,19 @@ using VoiceChecker = std::function<VoiceCheck(std::string_view name)>;
 using VoiceValues = std::function<std::optional<std::string>(std::string_view key)>;
 
 // Reads the section's four values. A rate or volume that is not a number by the profile's
-// integer rule, or is out of range, gives the default. A voice that check does not accept gives
-// the default (the narrator's default voice, or for dialogue the narrator's voice), and message
-// then names it and what speaks instead, one line per such voice; message is empty otherwise.
-VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message);
+// integer rule, or is out of range, gives the default. An absent narrator is the defaults'; an
+// absent dialogue voice is the defaults' when the narrator is the defaults' narrator, else the
+// narrator's. A voice that check does not accept gives the default (the defaults' narrator, or for
+// dialogue the narrator's voice), and message then names it and what speaks instead, one line per
+// such voice; message is empty otherwise.
+VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message,
+                                const VoiceSettings& defaults = {});
 // The same from the whole text of a settings file.
-VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& check, std::string& message);
+VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& check, std::string& message,
+                                 const VoiceSettings& defaults = {});
 // The same from the settings file at path (a missing file: the defaults).
-VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message);
+VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message,
+                                const VoiceSettings& defaults = {});
 
 // The check of the running espeak-ng: known by that name (an installed voice, or an MBROLA
 // voice) and loadable. Throws std::runtime_error when espeak-ng cannot start.

@@ -129,7 +129,7 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
     CreateComponents();
     if (!options_.connectVoiceAfterFirstPaint) SpVoice1.Loaded();
     voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
-                               options_.voices.check ? options_.voices : EspeakVoiceCatalog());
+                               options_.voices.check ? options_.voices : LibraryVoiceCatalog());
     listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }

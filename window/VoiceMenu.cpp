@@ -9,7 +9,7 @@
 
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
-#include "speech/espeak/EspeakSynth.h"
+#include "speech/Voices.h"
 #include "speech/service/SpeechDispatcherEngine.h"
 
 #include <future>
@@ -19,8 +19,26 @@
 
 namespace pathwend {
 
-VoiceCatalog EspeakVoiceCatalog() {
-    return {[] { return InstalledVoices(true); }, CheckEspeakVoice};
+VoiceCatalog LibraryVoiceCatalog() {
+    // Listed once: the menus and their labels ask often, the voices do not change meanwhile.
+    const auto voices = [] {
+        static const std::vector<VoiceEntry> listed = SpeakingVoices(true);
+        return listed;
+    };
+    VoiceCatalog catalog{[voices] {
+                             std::vector<std::string> names;
+                             for (const VoiceEntry& voice : voices())
+                                 names.push_back(voice.name);
+                             return names;
+                         },
+                         CheckVoice};
+    catalog.label = [voices](const std::string& name) {
+        for (const VoiceEntry& voice : voices())
+            if (voice.name == name) return voice.label;
+        return name;
+    };
+    catalog.defaults = NaturalVoiceSettings;
+    return catalog;
 }
 
 VoiceCatalog SpeechServiceVoiceCatalog() {
@@ -88,7 +106,8 @@ VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath,
       catalog_(std::move(catalog)) {
     std::string message;
     try {
-        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message);
+        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message,
+                                      catalog_.defaults ? catalog_.defaults() : VoiceSettings{});
     } catch (const std::exception& error) {
         message = error.what();
     }
@@ -143,7 +162,7 @@ void VoiceMenu::AddTo(QMenu& menu) {
         if (!current.empty() && std::find(voices.begin(), voices.end(), current) == voices.end())
             voices.push_back(current); // chosen in the settings file: an MBROLA voice, say
         for (const std::string& voice : voices)
-            item(QString::fromStdString(voice), voice, voice == current);
+            item(QString::fromStdString(catalog_.label ? catalog_.label(voice) : voice), voice, voice == current);
     };
     // The speech service speaks a name without a module (a voice of the built-in engine) in its
     // own voice, the narrator's for dialogue: the menus check what is heard, never a name the

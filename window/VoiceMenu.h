@@ -18,7 +18,8 @@ class QWidget;
 
 namespace pathwend {
 
-// The voices the menus offer and how a chosen name is checked; by default the running espeak-ng's.
+// The voices the menus offer and how a chosen name is checked; by default those of the engines
+// linked as libraries (Festival's, Flite's, espeak-ng's).
 struct VoiceCatalog {
     std::function<std::vector<std::string>()> englishVoices; // installed names, in menu order
     VoiceChecker check;
@@ -27,8 +28,12 @@ struct VoiceCatalog {
     std::function<std::string()> ownVoice = {};
     // Starts listing the voices in the background; empty when listing them costs nothing ahead.
     std::function<void()> prepare = {};
+    // What a menu shows for a voice name; empty: the name itself.
+    std::function<std::string(const std::string& name)> label = {};
+    // The voices of a listener who chose none; empty: the narrator's default voice alone.
+    std::function<VoiceSettings()> defaults = {};
 };
-VoiceCatalog EspeakVoiceCatalog();
+VoiceCatalog LibraryVoiceCatalog();
 // The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English
 // (America)"). The window never waits for the service: the list is asked for in the background,
 // and until it comes the menus list no voices and a name is taken as written. The voice menu's

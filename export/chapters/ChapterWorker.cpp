@@ -16,7 +16,7 @@
 #include "export/chapters/ChapterAudio.h"
 #include "export/writers/Captions.h"
 #include "platform/Codepage1252.h"
-#include "speech/espeak/EspeakSynth.h"
+#include "speech/Voices.h"
 
 namespace pathwend {
 
@@ -56,7 +56,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
         // Captions only when asked for: finding each sentence's sound in its samples costs a
         // pass over every sample, and long sentences are cut by the word events.
         const bool withCaptions = !job.captionsPartPath.empty();
-        CaptionRecorder captions(EspeakSampleRate());
+        CaptionRecorder captions(job.sampleRate);
         const WordSink words = [&](const SpokenWord& word) { captions.Word(word.begin, word.end, word.sample); };
         const WordSink* wordSink = withCaptions ? &words : nullptr;
         std::vector<int16_t> spoken;
@@ -68,7 +68,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
                 captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
                                i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])
                                                          : std::span<const WordPlace>());
-            SynthesizeToSamples(Cp1252ToUtf16(chapter.texts[i]), voice,
+            SpeakToSamples(Cp1252ToUtf16(chapter.texts[i]), voice, job.sampleRate,
                                 [&](std::span<const int16_t> samples) {
                                     spoken.insert(spoken.end(), samples.begin(), samples.end());
                                     if (withCaptions) captions.Add(samples);
@@ -79,14 +79,14 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
             WriteAll(reportFd, std::string_view(&TextDone, 1));
         }
         const int64_t shift =
-            WriteChapterAudio(job.partPath, job.displayName, *job.format, EspeakSampleRate(), std::move(spoken), job.tags);
+            WriteChapterAudio(job.partPath, job.displayName, *job.format, job.sampleRate, std::move(spoken), job.tags);
         if (withCaptions) {
             std::vector<CaptionCue> cues = captions.Cues();
             for (CaptionCue& cue : cues) {
                 cue.start += shift;
                 cue.end += shift;
             }
-            WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), cues, EspeakSampleRate());
+            WriteCaptionsFile(job.captionsPartPath, CaptionsPath(job.displayName), cues, job.sampleRate);
         }
     } catch (const std::exception& error) {
         WriteAll(reportFd, ErrorMark + std::string(error.what()));

@@ -19,6 +19,7 @@ struct ChapterJob {
     std::string partPath; // the file the worker writes; the caller renames it when the worker succeeded
     std::string captionsPartPath; // where the worker writes the chapter's captions; empty: none
     std::string displayName;      // the chapter's file name, for messages
+    int sampleRate = 0;           // of the chapter's audio
     VoiceParams narration;        // how narration is voiced
     VoiceParams dialogue;         // how quoted speech is voiced
 };

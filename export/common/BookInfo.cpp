@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "speech/VoiceParams.h"
+#include "speech/Voices.h"
 
 namespace pathwend::book {
 
@@ -34,7 +35,7 @@ AudioTags FileTags(const std::string& title, int track, int tracks, const Export
     tags.genre = Genre;
     tags.date = RecordingYear();
     const std::string narrator = options.voice.empty() ? std::string(DefaultNarratorVoice) : options.voice;
-    tags.comment = "Spoken by espeak-ng, voice " + narrator;
+    tags.comment = "Spoken by " + EngineOfVoice(narrator) + ", voice " + narrator;
     if (!options.dialogueVoice.empty() && options.dialogueVoice != narrator)
         tags.comment += ", dialogue voice " + options.dialogueVoice;
     tags.comment += ", " + std::to_string(options.rate) + " words per minute";

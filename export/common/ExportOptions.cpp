@@ -72,8 +72,8 @@ const std::array<OptionSpec, 16> Options{{
     {"--chapters", "", ForTranscript, "start each line with the current chapter number and a tab",
      [](ExportOptions& o, const std::string&) { o.chapters = true; }},
     {"--audio", "DIR", Own,
-     "speak the book into DIR, one audio file per chapter, with the built-in\n"
-     "                    espeak-ng voice (the desktop's speech service gives no audio back)",
+     "speak the book into DIR, one audio file per chapter, with the voices built\n"
+     "                    in (the desktop's speech service gives no audio back)",
      [](ExportOptions& o, const std::string& value) {
          SetMode(o, Mode::Audio);
          if (value.empty()) throw UsageError("--audio needs a folder");
@@ -115,7 +115,7 @@ const std::array<OptionSpec, 16> Options{{
      [](ExportOptions& o, const std::string&) { o.force = true; }},
     {"--captions", "", ForAudio, "also write captions (WebVTT) beside each audio file",
      [](ExportOptions& o, const std::string&) { o.captions = true; }},
-    {"--voice", "NAME", ForSpeech, "the espeak-ng voice of the narration (default: the book's own)",
+    {"--voice", "NAME", ForSpeech, "the voice of the narration (default: the most natural installed)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--voice needs a voice name");
          o.voice = value;
@@ -133,7 +133,7 @@ const std::array<OptionSpec, 16> Options{{
      [](ExportOptions& o, const std::string& value) {
          o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
      }},
-    {"--list-voices", "", Own, "print the installed espeak-ng voices, one a line",
+    {"--list-voices", "", Own, "print the installed voices, one a line: name, engine, description",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
     {"--help", "", Own, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},

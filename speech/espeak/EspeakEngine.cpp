@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "speech/espeak/EspeakSynth.h"
+#include "speech/Voices.h"
 
 namespace pathwend {
 namespace {
@@ -33,9 +34,11 @@ class EspeakEngine final : public SpeechEngine {
 
     void Open() override {
         // espeak-ng starts on the caller's thread, so that an engine without its data is an error
-        // at once; it reads files and never touches a sound device. The lock is not held meanwhile:
+        // at once; it reads files and never touches a sound device. Every voice is played at the
+        // rate of the voice that speaks at the highest, so the stream stays open from one voice to
+        // another. The lock is not held meanwhile:
         // the worker of an engine already open may be speaking.
-        const int sampleRate = EspeakSampleRate();
+        const int sampleRate = PlaybackSampleRate();
         std::lock_guard lock(m_);
         if (worker_.joinable()) return;
         sampleRate_ = sampleRate;
@@ -283,8 +286,8 @@ class EspeakEngine final : public SpeechEngine {
             // espeak-ng is held only while it synthesizes, which is many times faster than the
             // speaker: the samples go to the output as far as it takes them at once, and the
             // rest follows once espeak-ng is free for others.
-            SynthesizeToSamples(
-                job.sapiXml, job.voice,
+            SpeakToSamples(
+                job.sapiXml, job.voice, sampleRate_,
                 [&](std::span<const int16_t> samples) {
                     if (stop.stop_requested()) return false;
                     delivery.Add(samples);
@@ -296,7 +299,7 @@ class EspeakEngine final : public SpeechEngine {
                 if (output_) output_->Discard();
             } else {
                 const WaitingOnOutput waiting(waitingSince_);
-                output_->Drain(stop);
+                WaitForLastSound(delivery.Silence(), stop);
                 if (stop.stop_requested()) output_->Discard();
             }
             return {};
@@ -309,6 +312,24 @@ class EspeakEngine final : public SpeechEngine {
         }
     }
 
+    // Returns once the sentence has been heard up to the silence it ends with, or stop is asked:
+    // that silence plays on while the next sentence is made, so the pause between two sentences
+    // is the voice's own pause and no longer. An output that cannot tell what it still holds is
+    // drained.
+    void WaitForLastSound(std::chrono::microseconds silence, std::stop_token stop) {
+        constexpr std::chrono::microseconds Worth{40'000};
+        if (silence < Worth || output_->Queued() == std::chrono::microseconds{}) return output_->Drain(stop);
+        std::mutex m;
+        std::condition_variable_any woken;
+        std::unique_lock lock(m);
+        for (;;) {
+            const auto left = output_->Queued() - silence;
+            if (left <= std::chrono::microseconds{} || stop.stop_requested()) return;
+            woken.wait_for(lock, stop, std::min<std::chrono::microseconds>(left, std::chrono::milliseconds(20)),
+                           [] { return false; });
+        }
+    }
+
     // The samples of one sentence on their way to the output. A connection found lost before the
     // output took any of them is opened anew once; lost after that, it is the sentence's error.
     class Delivery {
@@ -316,8 +337,15 @@ class EspeakEngine final : public SpeechEngine {
         Delivery(EspeakEngine& engine, Job& job, std::deque<SpokenWord>& words, std::stop_token stop)
             : engine_(engine), job_(job), words_(words), stop_(std::move(stop)) {}
 
-        // Queues samples and hands the output what it takes without waiting. espeak-ng is held.
+        // Queues samples and hands the output what it takes without waiting. The engine is held.
         void Add(std::span<const int16_t> samples) {
+            constexpr int Quiet = 64; // -54 dBFS
+            for (size_t i = samples.size(); i-- > 0;)
+                if (std::abs(samples[i]) > Quiet) {
+                    lastSound_ = total_ + static_cast<int64_t>(i) + 1;
+                    break;
+                }
+            total_ += static_cast<int64_t>(samples.size());
             pending_.insert(pending_.end(), samples.begin(), samples.end());
             if (!lost_) Offer([&] { return engine_.output_->WriteSome(Pending()); });
         }
@@ -339,6 +367,11 @@ class EspeakEngine final : public SpeechEngine {
             }
             if (!stop_.stop_requested() && engine_.output_)
                 engine_.ScheduleWords(job_, words_, written_, true);
+        }
+
+        // How long the sentence's audio lasts after its last sound.
+        std::chrono::microseconds Silence() const {
+            return std::chrono::microseconds((total_ - lastSound_) * 1'000'000 / engine_.sampleRate_);
         }
 
       private:
@@ -370,6 +403,8 @@ class EspeakEngine final : public SpeechEngine {
         std::deque<SpokenWord>& words_; // of the sentence, not yet given the time they are heard
         std::stop_token stop_;
         int64_t written_ = 0;          // samples of the sentence the output took
+        int64_t total_ = 0;            // samples of the sentence made so far
+        int64_t lastSound_ = 0;        // the end of its last sample that is not silence
         std::vector<int16_t> pending_; // from sent_ on: not yet taken by the output
         size_t sent_ = 0;
         bool accepted_ = false; // the output took samples of this sentence

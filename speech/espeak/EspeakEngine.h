@@ -1,6 +1,6 @@
 #pragma once
-// The speech engine on espeak-ng: synthesis on a worker thread, straight into a sound stream
-// that stays open between sentences.
+// The speech engine on the voices linked as libraries (espeak-ng's, Festival's, Flite's): synthesis
+// on a worker thread, straight into a sound stream that stays open between sentences.
 #include <functional>
 #include <memory>
 

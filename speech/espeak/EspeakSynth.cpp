@@ -221,6 +221,7 @@ namespace {
 
 struct VoiceEntry {
     std::string name; // the identifier's file name in lower case: what espeak-ng selects it by
+    std::string label; // espeak-ng's name for it, '_' read as a blank
     bool english = false;
     bool mbrola = false;
     bool variant = false;
@@ -245,7 +246,9 @@ std::vector<VoiceEntry> AllVoices() {
         const char* language = (*v)->languages ? (*v)->languages + 1 : ""; // after the priority byte
         if (!id) continue;
         const char* slash = std::strrchr(id, '/');
-        voices.push_back({Lower(slash ? slash + 1 : id), std::strncmp(language, "en", 2) == 0,
+        std::string label = (*v)->name ? (*v)->name : "";
+        std::replace(label.begin(), label.end(), '_', ' ');
+        voices.push_back({Lower(slash ? slash + 1 : id), std::move(label), std::strncmp(language, "en", 2) == 0,
                           std::strncmp(id, "mb/", 3) == 0, std::strcmp(language, "variant") == 0});
     }
     return voices;
@@ -260,12 +263,21 @@ const VoiceEntry* FindVoice(const std::vector<VoiceEntry>& voices, std::string_v
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> EspeakVoiceLabels(bool englishOnly) {
+    std::vector<std::pair<std::string, std::string>> labels;
+    for (const VoiceEntry& v : AllVoices())
+        if (!v.mbrola && !v.variant && (v.english || !englishOnly)) labels.emplace_back(v.name, v.label);
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 labels.end());
+    return labels;
+}
+
 std::vector<std::string> InstalledVoices(bool englishOnly) {
     std::vector<std::string> names;
-    for (const VoiceEntry& v : AllVoices())
-        if (!v.mbrola && !v.variant && (v.english || !englishOnly)) names.push_back(v.name);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (auto& [name, label] : EspeakVoiceLabels(englishOnly))
+        names.push_back(std::move(name));
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "speech/Synthesizer.h"
@@ -35,6 +36,8 @@ void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, 
 // MBROLA program and the variants are not among them. Throws std::runtime_error as
 // EspeakSampleRate does.
 std::vector<std::string> InstalledVoices(bool englishOnly);
+// The same voices with espeak-ng's own name for each ("en-us" -> "English (America)").
+std::vector<std::pair<std::string, std::string>> EspeakVoiceLabels(bool englishOnly);
 // The installed name of a voice that espeak-ng knows ("EN-US" -> "en-us", an MBROLA voice among
 // them, "NAME+VARIANT" when both parts are known); empty when it knows none of that name.
 std::string KnownVoiceName(std::string_view name);

@@ -426,7 +426,7 @@ TEST_F(AudioExport, ListsTheInstalledVoicesOneALine) {
     std::istringstream lines(run.out);
     std::vector<std::string> voices;
     for (std::string line; std::getline(lines, line);)
-        voices.push_back(line);
+        voices.push_back(line.substr(0, line.find('\t')));
     for (const char* voice : {"en-us", "en-gb-scotland", "de"})
         EXPECT_NE(std::find(voices.begin(), voices.end(), voice), voices.end()) << voice;
     EXPECT_EQ(std::find(voices.begin(), voices.end(), "mb-en1"), voices.end());

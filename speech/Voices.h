@@ -1,0 +1,57 @@
+#pragma once
+// Every voice the reader can speak with, whichever engine has it: Festival's, Flite's and
+// espeak-ng's, under one kind of name. The settings file, the voice menus and the export's
+// options all take these names:
+//   festival:cmu_us_slt_arctic_hts   Festival's HTS voice
+//   flite:slt, flite:rms, ...        Flite's voices
+//   en-us, en-gb-scotland, ...       espeak-ng's voices, as espeak-ng names them
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "speech/Synthesizer.h"
+#include "speech/VoiceParams.h"
+#include "speech/VoiceSettings.h"
+
+namespace pathwend {
+
+struct VoiceEntry {
+    std::string name;   // as above
+    std::string engine; // "Festival", "Flite", "espeak-ng"
+    std::string label;  // what a listener reads in a menu: "English (America), female (Flite slt)"
+    bool operator==(const VoiceEntry&) const = default;
+};
+
+// The voices that can speak here, the most natural first: Festival's, then Flite's, then
+// espeak-ng's (only the English ones when englishOnly). A voice whose package is missing is not
+// among them. Throws std::runtime_error when espeak-ng cannot start.
+std::vector<VoiceEntry> SpeakingVoices(bool englishOnly);
+
+// The most natural voice installed: Festival's HTS voice, else Flite's slt, else espeak-ng's en-us.
+std::string NaturalNarrator();
+// A natural voice for quoted speech that is not the narrator's (Flite's rms) where one is
+// installed; empty otherwise (the narrator's voice speaks it).
+std::string NaturalDialogue(std::string_view narrator);
+// The voice settings a listener who chose nothing hears.
+VoiceSettings NaturalVoiceSettings();
+
+// Any engine's voice: the name it is known by ("FLITE:SLT" -> "flite:slt"), or why it cannot speak
+// (a missing package named). Throws std::runtime_error when espeak-ng cannot start.
+VoiceCheck CheckVoice(std::string_view name);
+
+// The name of the engine a voice belongs to ("Festival"), without starting it.
+std::string EngineOfVoice(std::string_view name);
+
+// Samples per second the voice speaks at (an empty name: espeak-ng's rate).
+int VoiceSampleRate(std::string_view name);
+
+// The rate the window's engine plays every voice at: the highest any installed voice speaks at.
+int PlaybackSampleRate();
+
+// Synthesizes one text of SAPI 5 XML with voice.voice (any engine's; empty: the voice the markup
+// names, through espeak-ng) at sampleRate, resampled when the voice speaks at another rate; the
+// words' samples are counted at sampleRate too. Otherwise as Synthesizer::Synthesize.
+void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate, const SampleSink& sink,
+                    const WordSink* words = nullptr);
+
+} // namespace pathwend
