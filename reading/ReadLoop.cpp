@@ -43,6 +43,23 @@ PositionMap EnvelopeMap(size_t sentenceLength, size_t openLength, std::string_vi
 
 enum class SentenceOutcome { Spoken, EndOfBook, ParagraphLeft };
 
+// The sentence that follows spoken in the paragraph, as it will be handed to the voice unless
+// something changes meanwhile (a click that moves the reading): the same steps as below, on
+// copies of what they change.
+void PeekNextSentence(const ParagraphProgress& paragraph, std::string_view spoken, const ReadingState& state,
+                      SentenceContext& context) {
+    if (TrimText(paragraph.rest).empty()) return;
+    std::string rest = paragraph.rest;
+    size_t restOffset = paragraph.restOffset;
+    std::string sentence = TakeFirstSentence(rest, restOffset).sentence;
+    bool inQuotation = paragraph.inQuotation && !ClosesQuotation(TrimText(spoken));
+    if (!inQuotation) inQuotation = !sentence.empty() && sentence.front() == '"';
+    int32_t chapter = state.FLastChapter;
+    context.nextSapiXml = ApplySentenceRules(
+        StripLineBreaks(inQuotation ? WrapDialogue(sentence, state.FLastVoice) : WrapNarration(sentence)), chapter);
+    context.nextDialogue = inQuotation;
+}
+
 SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& view, ReadingState& state,
                                  ReadLoopHost& host) {
     host.ProcessMessages(false);
@@ -66,7 +83,9 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
                                 std::move(map), paragraph.spokenUpTo);
     paragraph.spokenUpTo = origin.Book().end;
     view.ScrollCaret();
-    host.Speak(sentence, SentenceContext{paragraph.inQuotation, origin.Book(), &origin});
+    SentenceContext context{paragraph.inQuotation, origin.Book(), &origin, {}, false};
+    if (host.WantsNextSentence()) PeekNextSentence(paragraph, sentence, state, context);
+    host.Speak(sentence, context);
     paragraph.previous = std::move(sentence);
     return paragraph.previous.find(EndOfBookMarker) != std::string::npos ? SentenceOutcome::EndOfBook
                                                                          : SentenceOutcome::Spoken;

@@ -23,6 +23,10 @@ struct SentenceContext {
     TextSpan book;         // the sentence's own text in the view: inside the selected paragraph
     // Maps positions of the spoken text back to whole words of the view; valid while Speak runs.
     const SentenceOrigin* origin = nullptr;
+    // The sentence likely spoken next in the paragraph (empty at its end) and whether it is quoted
+    // speech: a voice may make it while this one plays. Only for a host that wants it.
+    std::string nextSapiXml;
+    bool nextDialogue = false;
 };
 
 class ReadLoopHost {
@@ -44,6 +48,8 @@ class ReadLoopHost {
     // paragraph unspoken, and the pass fetches its next paragraph from the selection (the host
     // moved it there).
     virtual bool LeaveParagraph() { return false; }
+    // Whether Speak wants the next sentence of the paragraph in its context.
+    virtual bool WantsNextSentence() const { return false; }
 };
 
 // Runs one pass over the view as the Read button does. Returns when the pass ends: Stop

@@ -34,6 +34,10 @@ class SpeechEngine {
     // set last; an engine that reports no words never calls it.
     using HeardWordListener = std::function<void(size_t begin, size_t end)>;
     virtual void SetWordListener(HeardWordListener /*listener*/) {}
+    // The text likely spoken after the next Speak (the rest of a paragraph is known ahead): an
+    // engine may make its sound while the one before plays, so that it follows without a wait.
+    // A text spoken that is not the one prepared is made as usual. Any thread.
+    virtual void Prepare(const std::u16string& /*sapiXml*/, const VoiceParams& /*voice*/) {}
     virtual void Close() = 0;
 };
 

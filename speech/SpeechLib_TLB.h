@@ -55,6 +55,10 @@ class TSpVoice {
     // throws "DefaultInterface is NULL. Component is not connected to Server. You must call
     // 'Connect' or 'ConnectTo' before this operation". Returns a stream number.
     int32_t Speak(const std::u16string& text, int32_t flags, const VoiceParams& voice = {});
+    // The text (SAPI 5 XML) likely spoken after the next Speak, and how: the engine may make it ahead.
+    void Prepare(const std::u16string& sapiXml, const VoiceParams& voice) {
+        if (engine_) engine_->Prepare(sapiXml, voice);
+    }
     // Cuts the sentence being spoken short (closing the window during a pass).
     void Cancel();
     // Whether the sentence being spoken waits on a sound output that has stopped moving.

@@ -166,6 +166,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void Speak(const std::string& sapiXml, const SentenceContext& context) override;
     void ParagraphStarted(const std::string& paragraph) override;
     bool LeaveParagraph() override;
+    bool WantsNextSentence() const override { return true; }
     // Moves the caret by paragraphs: forward when steps > 0, back when < 0.
     void MoveByParagraphs(int steps);
 

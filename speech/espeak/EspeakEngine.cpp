@@ -45,9 +45,25 @@ class EspeakEngine final : public SpeechEngine {
         stopping_ = false;
         opening_ = std::stop_source();
         worker_ = std::thread([this] { Run(); });
+        if (!maker_.joinable()) maker_ = std::jthread([this](std::stop_token stop) { MakeAhead(stop); });
     }
 
     void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
+
+    void Prepare(const std::u16string& sapiXml, const VoiceParams& voice) override {
+        {
+            std::lock_guard lock(ahead_.m);
+            if (ahead_.sapiXml == sapiXml && ahead_.voice == voice) return;
+            ahead_.stop.request_stop();
+            ahead_.stop = std::stop_source();
+            ahead_.sapiXml = sapiXml;
+            ahead_.voice = voice;
+            ahead_.state = Ahead::Asked;
+            ahead_.samples.clear();
+            ahead_.words.clear();
+        }
+        ahead_.changed.notify_all();
+    }
 
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
                const VoiceParams& voice) override {
@@ -137,9 +153,20 @@ class EspeakEngine final : public SpeechEngine {
         }
         finished_.notify_all();
         output_.reset();
+        if (maker_.joinable()) {
+            {
+                std::lock_guard lock(ahead_.m);
+                ahead_.stop.request_stop();
+            }
+            maker_.request_stop();
+            ahead_.changed.notify_all();
+            maker_.join();
+        }
     }
 
   private:
+    class Delivery;
+
     // A word and when its first sample is heard.
     struct HeardWord {
         size_t begin, end;
@@ -286,14 +313,17 @@ class EspeakEngine final : public SpeechEngine {
             // espeak-ng is held only while it synthesizes, which is many times faster than the
             // speaker: the samples go to the output as far as it takes them at once, and the
             // rest follows once espeak-ng is free for others.
-            SpeakToSamples(
-                job.sapiXml, job.voice, sampleRate_,
-                [&](std::span<const int16_t> samples) {
-                    if (stop.stop_requested()) return false;
-                    delivery.Add(samples);
-                    return true;
-                },
-                job.onWord ? &toWords : nullptr);
+            if (!TakeAhead(job, delivery, words, stop)) {
+                SpeakToSamples(
+                    job.sapiXml, job.voice, sampleRate_,
+                    [&](std::span<const int16_t> samples) {
+                        if (stop.stop_requested()) return false;
+                        delivery.Add(samples);
+                        return true;
+                    },
+                    job.onWord ? &toWords : nullptr);
+            }
+            MakeAheadNow(); // the next text is made while this one plays
             delivery.Finish();
             if (stop.stop_requested()) {
                 if (output_) output_->Discard();
@@ -310,6 +340,85 @@ class EspeakEngine final : public SpeechEngine {
             output_.reset();
             return "The speech engine failed";
         }
+    }
+
+    // The text made ahead: asked for by Prepare, made by the maker thread once the worker has
+    // made the text it plays, taken by the worker when the next job is that text.
+    struct Ahead {
+        enum State { None, Asked, Due, Making, Made } state = None;
+        std::u16string sapiXml;
+        VoiceParams voice;
+        std::vector<int16_t> samples;
+        std::vector<SpokenWord> words;
+        std::stop_source stop; // a new text was asked for, or the engine closes
+        std::mutex m;
+        std::condition_variable_any changed;
+    };
+
+    // On the worker: lets the maker start on the text asked for.
+    void MakeAheadNow() {
+        {
+            std::lock_guard lock(ahead_.m);
+            if (ahead_.state != Ahead::Asked) return;
+            ahead_.state = Ahead::Due;
+        }
+        ahead_.changed.notify_all();
+    }
+
+    void MakeAhead(std::stop_token closing) {
+        std::unique_lock lock(ahead_.m);
+        for (;;) {
+            ahead_.changed.wait(lock, closing, [&] { return ahead_.state == Ahead::Due; });
+            if (closing.stop_requested()) return;
+            ahead_.state = Ahead::Making;
+            const std::u16string sapiXml = ahead_.sapiXml;
+            const VoiceParams voice = ahead_.voice;
+            const std::stop_token stop = ahead_.stop.get_token();
+            lock.unlock();
+            std::vector<int16_t> samples;
+            std::vector<SpokenWord> words;
+            const WordSink toWords = [&](const SpokenWord& word) { words.push_back(word); };
+            bool made = true;
+            try {
+                SpeakToSamples(
+                    sapiXml, voice, sampleRate_,
+                    [&](std::span<const int16_t> part) {
+                        samples.insert(samples.end(), part.begin(), part.end());
+                        return !stop.stop_requested();
+                    },
+                    &toWords);
+            } catch (...) {
+                made = false; // the worker makes it again and reports what fails
+            }
+            lock.lock();
+            if (stop.stop_requested()) continue; // asked for another, or closing
+            ahead_.state = made ? Ahead::Made : Ahead::None;
+            ahead_.samples = std::move(samples);
+            ahead_.words = std::move(words);
+            ahead_.changed.notify_all();
+        }
+    }
+
+    // On the worker: plays the text made ahead when the job is that text, waiting for it to be
+    // made when it is being made; returns whether it did.
+    bool TakeAhead(Job& job, Delivery& delivery, std::deque<SpokenWord>& words, std::stop_token stop) {
+        std::vector<int16_t> samples;
+        std::vector<SpokenWord> made;
+        {
+            std::unique_lock lock(ahead_.m);
+            if (ahead_.state == Ahead::None || ahead_.sapiXml != job.sapiXml || !(ahead_.voice == job.voice))
+                return false;
+            ahead_.changed.wait(lock, stop, [&] { return ahead_.state != Ahead::Making; });
+            const bool ready = ahead_.state == Ahead::Made;
+            ahead_.state = Ahead::None;
+            ahead_.sapiXml.clear();
+            samples = std::move(ahead_.samples);
+            made = std::move(ahead_.words);
+            if (!ready) return false;
+        }
+        if (job.onWord) words.insert(words.end(), made.begin(), made.end());
+        if (!stop.stop_requested()) delivery.Add(samples);
+        return true;
     }
 
     // Returns once the sentence has been heard up to the silence it ends with, or stop is asked:
@@ -426,6 +535,8 @@ class EspeakEngine final : public SpeechEngine {
     bool stopping_ = false;
     HeardWordListener wordListener_; // the speaking thread's
     std::thread worker_;
+    Ahead ahead_;
+    std::jthread maker_; // makes the text asked for ahead
 };
 
 } // namespace

@@ -185,7 +185,7 @@ const PieceCase PieceCases[] = {
     {u"the <partofsp part=\"verb\">present</partofsp> &amp; <partofsp part=\"Noun\">present</partofsp>",
      {"[the ] r1.00 p1.00 v1.00", "[present] r1.00 p1.00 v1.00 verb", "[ & ] r1.00 p1.00 v1.00",
       "[present] r1.00 p1.00 v1.00 noun"}},
-    {u"<partofsp part=\"adj\">live</partofsp> on", {"[live] r1.00 p1.00 v1.00", "[ on] r1.00 p1.00 v1.00"}},
+    {u"<partofsp part=\"adj\">live</partofsp> on", {"[live on] r1.00 p1.00 v1.00"}},
     {u"</emph>x<silence msec=\"0\"/><silence msec=\"99999\"/><bogus>y</bogus>\x01",
      {"[x] r1.00 p1.00 v1.00", "<10000 ms>", "[y ] r1.00 p1.00 v1.00"}},
 };

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The book to an M4B audiobook with --jobs N and a natural voice, against the pipeline a user would
+# script with the engine's own program: Festival's text2wave with the same voice speaking the
+# transcript in one process, then ffmpeg to M4B; and the same for Flite's slt against the flite
+# program. Side by side in one run: wall time, the ratio, CPU, and the peak memory of the largest
+# process (for the export: one worker).
+# Usage: bench/bench-voices.sh <builddir> [chapters]   (chapters: only the first N, for a short run)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+chapters=${2:-}
+root=$(cd "$(dirname "$0")/.." && pwd)
+tool="$build/pathwend-export"
+book="$root/resources/Pathwend.rtf"
+[ -x "$tool" ] || { echo "missing $tool: build pathwend-export first" >&2; exit 1; }
+for program in text2wave flite ffmpeg soxi /usr/bin/time; do
+  command -v "$program" >/dev/null || { echo "$program is not installed (festival, flite, ffmpeg, sox)" >&2; exit 1; }
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+. "$root/bench/export-measure.sh"
+jobs=$(nproc)
+
+# The book, or its first chapters: the RTF cut before the heading of the chapter after the last.
+if [ -n "$chapters" ]; then
+  python3 - "$book" "$chapters" >"$tmp/book.rtf" <<'PY'
+import re, sys
+rtf = open(sys.argv[1], encoding="latin-1").read()
+numerals = ["I","II","III","IV","V","VI","VII","VIII","IX","X","XI","XII","XIII","XIV","XV","XVI","XVII"]
+cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])] + "\\")
+if cut < 0: cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])])
+print(rtf if cut < 0 else rtf[:rtf.rfind("\\par", 0, cut)] + "}")
+PY
+  book="$tmp/book.rtf"
+fi
+"$tool" --transcript "$book" | sed -e 's/<[^>]*>//g' >"$tmp/book.txt"
+echo "machine: $jobs cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "book: $(wc -l <"$tmp/book.txt") texts, $(wc -w <"$tmp/book.txt") words"
+
+report() { # label wall cpu rss base
+  awk -v label="$1" -v wall="$2" -v cpu="$3" -v rss="$4" -v base="$5" 'BEGIN {
+    printf "%-44s wall %7.2f s  %5.2fx  CPU %7.2f s  peak %6.1f MB\n", label, wall, wall / base, cpu, rss / 1024 }'
+}
+peer() { # wav-command... : the engine's program to one WAV, then ffmpeg to M4B
+  measure bash -c "$1 && ffmpeg -loglevel error -y -i '$tmp/peer.wav' -c:a aac -b:a 64k '$tmp/peer.m4b'"
+}
+
+read -r pw pc pr < <(peer "text2wave -eval '(voice_cmu_us_slt_arctic_hts)' -o '$tmp/peer.wav' '$tmp/book.txt'")
+report "text2wave (HTS slt) + ffmpeg" "$pw" "$pc" "$pr" "$pw"
+rm -f "$tmp/book.m4b"
+read -r ew ec er < <(measure "$tool" --audiobook "$tmp/book.m4b" --jobs "$jobs" --voice festival:cmu_us_slt_arctic_hts "$book")
+report "pathwend-export --audiobook --jobs $jobs (Festival)" "$ew" "$ec" "$er" "$pw"
+echo "  audio $(soxi -D "$tmp/peer.wav" 2>/dev/null | cut -d. -f1) s by the peer"
+
+read -r pw pc pr < <(peer "flite -voice slt -f '$tmp/book.txt' -o '$tmp/peer.wav'")
+report "flite -voice slt + ffmpeg" "$pw" "$pc" "$pr" "$pw"
+rm -f "$tmp/book.m4b"
+read -r ew ec er < <(measure "$tool" --audiobook "$tmp/book.m4b" --jobs "$jobs" --voice flite:slt "$book")
+report "pathwend-export --audiobook --jobs $jobs (Flite slt)" "$ew" "$ec" "$er" "$pw"
+echo "target: each export at most 0.6x of its peer's wall time"
