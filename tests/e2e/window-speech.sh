@@ -3,16 +3,19 @@
 # PulseAudio null sink. Read is pressed, the sink's monitor is recorded and measured with sox
 # (speech present), screenshots taken while it speaks show the spoken sentence's mark moving on,
 # Stop is pressed (silence follows at once), the window is closed and its position is found in
-# the settings file beside the executable.
-#   window-speech.sh BUILD_DIR SOURCE_DIR
+# the settings file beside the executable. With VOICE, the settings file chooses that narrator
+# (otherwise the most natural voice installed reads).
+#   window-speech.sh BUILD_DIR SOURCE_DIR [VOICE]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
+voice=${3:-}
 . "$src/tests/e2e/session.sh" e2e
 
 # The executable is copied so that its settings file is a fresh one of our own.
 cp "$build/pathwend" "$work/pathwend"
 cp "$src/resources/Pathwend.rtf" "$work/"
+[ -z "$voice" ] || printf '[Voice]\r\nNarrator=%s\r\n' "$voice" >"$work/pathwend.INI"
 
 start_display
 start_sound # recorded from the start
@@ -60,6 +63,7 @@ key "$win" alt+c
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close"
 grep -qi '^\[Metrics\]' "$work/pathwend.INI" || fail "no [Metrics] in the settings file"
+[ -z "$voice" ] || ! grep -q "voice" "$work/stderr" || fail "the voice $voice was not used: $(cat "$work/stderr")"
 grep -qi '^Left=-\?[0-9]' "$work/pathwend.INI" && grep -qi '^Top=-\?[0-9]' "$work/pathwend.INI" ||
     fail "no Left/Top in the settings file"
 echo "settings file:"; cat "$work/pathwend.INI"
