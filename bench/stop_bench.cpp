@@ -1,6 +1,7 @@
 // How soon the window answers a listener during a pass, through the real engine into a null sink:
-// from Stop to silence, from Close to silence, and from a sentence step back to the first sound
-// of the sentence it goes back to (target for each: 300 ms). The window runs offscreen on the
+// from Stop to silence, from Close to silence, from a sentence step back to the first sound of the
+// sentence it goes back to, from the media keys' Next to the first sound of the next paragraph,
+// and from Font Size + to the view in its new size (target for each: 300 ms). The window runs offscreen on the
 // shipped book; the keys come from timers inside its event loop, as a key press would.
 // Usage: stop_bench espeak|service [runs]; run by bench/bench-stop.sh, which provides a private
 // sound server with a null sink (and the speech service).
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,9 +85,9 @@ int main(int argc, char** argv) {
         e2e::SinkMonitor monitor;
         auto engine = std::make_shared<TimedEngine>(
             EngineSourceFor(service ? EngineKind::SpeechService : EngineKind::Espeak)());
-        std::vector<double> stop, close, back;
+        std::vector<double> stop, close, back, next, font;
         for (int run = 0; run < runs; ++run)
-            for (const char* what : {"stop", "close", "back"}) {
+            for (const char* what : {"stop", "close", "back", "next", "font"}) {
                 PathwendOptions options;
                 options.settingsPath = folder.filePath("pathwend.INI").toStdString();
                 options.bookPath = std::string(PATHWEND_SOURCE_DIR) + "/resources/Pathwend.rtf";
@@ -96,16 +98,22 @@ int main(int argc, char** argv) {
                 const int32_t at = window.riched->FindText("CHAPTER I\r", 0, window.riched->TextLength());
                 window.riched->SetSelStart(at + 600 * run);
                 monitor.WaitForQuiet();
-                Clock::time_point key{};
+                Clock::time_point key{}, enlarged{};
                 const std::string step(what);
                 QTimer::singleShot(2500, &window, [&] {
                     key = Clock::now();
                     if (step == "stop") window.btnStop->click();
                     if (step == "close") window.btnClose->click();
-                    if (step == "back") {
-                        window.Listening().SentenceBackAction()->trigger();
-                        QTimer::singleShot(1500, window.btnStop, &QPushButton::click);
+                    if (step == "back") window.Listening().SentenceBackAction()->trigger();
+                    if (step == "next") window.GoToNextParagraph();
+                    if (step == "font") {
+                        const double before = window.riched->DefaultFontPointSize();
+                        window.btnIncreaseFont->click();
+                        window.riched->viewport()->repaint();
+                        if (window.riched->DefaultFontPointSize() > before) enlarged = Clock::now();
                     }
+                    if (step == "back" || step == "next" || step == "font")
+                        QTimer::singleShot(1500, window.btnStop, &QPushButton::click);
                 });
                 window.btnRead->click(); // returns when the pass has ended
                 Pump(std::chrono::milliseconds(1000));
@@ -114,16 +122,19 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "run %d, %s: the voice was silent at the key; not counted\n", run, what);
                     continue;
                 }
-                if (step == "back") {
+                if (step == "font") {
+                    if (enlarged == Clock::time_point{}) throw std::runtime_error("Font Size + changed nothing");
+                    font.push_back(Ms(enlarged - key));
+                } else if (step == "back" || step == "next") {
                     const Clock::time_point again = engine->StartedAfter(key);
-                    back.push_back(Ms(monitor.FirstLoudAfter(again) - key));
+                    (step == "back" ? back : next).push_back(Ms(monitor.FirstLoudAfter(again) - key));
                 } else {
                     // Nothing speaks after the key but what was cut: its last sound is the silence.
                     (step == "stop" ? stop : close).push_back(std::max(0.0, Ms(monitor.LastLoud() - key)));
                 }
             }
         const auto report = [](const char* what, const std::vector<double>& ms) {
-            std::printf("%-44s median %6.0f ms (runs:", what, Median(ms));
+            std::printf("%-48s median %6.0f ms (runs:", what, Median(ms));
             for (double m : ms)
                 std::printf(" %.0f", m);
             std::printf(")\n");
@@ -132,7 +143,10 @@ int main(int argc, char** argv) {
         report("Stop -> silence", stop);
         report("Close -> silence", close);
         report("sentence back -> its first sound", back);
-        const bool met = Median(stop) <= 300 && Median(close) <= 300 && Median(back) <= 300;
+        report("media keys' Next -> the paragraph's first sound", next);
+        report("Font Size + -> the view in its new size", font);
+        const bool met = Median(stop) <= 300 && Median(close) <= 300 && Median(back) <= 300 &&
+                         Median(next) <= 300 && Median(font) <= 300;
         std::printf("target: 300 ms each: %s\n", met ? "met" : "NOT met");
         return met ? 0 : 1;
     } catch (const std::exception& error) {
