@@ -653,10 +653,7 @@ void TfPathwendMain::closeEvent(QCloseEvent* event) {
 // clicks waiting for it cut it short and are handled as it returns.
 void TfPathwendMain::SpVoice1Waiting() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!pendingClicks_.empty() && !clicksCutSentence_ && SpVoice1.OutputStalled()) {
-        clicksCutSentence_ = true;
-        SpVoice1.Cancel();
-    }
+    if (!pendingClicks_.empty() && SpVoice1.OutputStalled()) CutSentence();
 }
 
 void TfPathwendMain::ProcessMessages(bool atEndOfText) {

@@ -130,27 +130,22 @@ TEST_F(ListeningPlace, TheEndOfTheBookIsSaidAndReadStartsAgainAtTheTop) {
 }
 
 // A restored place and a chosen chapter show their line in the upper third of the view, not on
-// its last line.
+// its last line: deep in the shipped book, whose view lays itself out in parts.
 TEST_F(ListeningPlace, ARestoredPlaceAndAChosenChapterShowInTheUpperThird) {
-    std::string book;
-    for (const char* chapter : {"I", "II"}) {
-        book += "CHAPTER " + std::string(chapter) + "\n";
-        for (int i = 0; i < 150; ++i)
-            book += "Part " + std::string(chapter) + ", paragraph " + std::to_string(i) +
-                    ", with words enough to wrap onto another line of the view.\n";
-    }
-    Open(book);
+    PathwendOptions options = Options();
+    options.bookPath = PATHWEND_SOURCE_DIR "/resources/Pathwend.rtf";
+    Open(std::nullopt, std::nullopt, options);
     Show();
-    const int32_t restored = Place("Part I, paragraph 120,");
+    const int32_t restored = Place("CHAPTER IX\r") + 3000;
     window->riched->SetSelStart(restored);
     Close();
-    Open(std::nullopt);
+    Open(std::nullopt, std::nullopt, options);
     Show();
     ASSERT_EQ(window->riched->SelStart(), restored);
     EXPECT_TRUE(Until([&] { return InUpperThird(restored); }));
 
     window->Listening().NextChapterAction()->trigger();
-    const int32_t chapter = Place("CHAPTER II\r");
+    const int32_t chapter = Place("CHAPTER X\r");
     ASSERT_EQ(window->riched->SelStart(), chapter);
     EXPECT_TRUE(InUpperThird(chapter));
 }
