@@ -5,7 +5,10 @@
 #include "platform/WholeFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -211,10 +214,36 @@ void MakeMissingFolders(const std::filesystem::path& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
+// Removes what writers killed before their rename left beside target: "<name>.tmp.<pid>.<n>" of a
+// process that no longer runs, untouched for a minute (a live writer's file lasts milliseconds;
+// the age also spares a writer on another machine sharing the folder). Called under the folder
+// lock, which every writer holds while its file exists.
+void RemoveStaleTempFiles(const std::string& target) {
+    const std::filesystem::path path(target);
+    const std::string prefix = path.filename().string() + ".tmp.";
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator entry(FolderOf(target), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        const char* digits = name.c_str() + prefix.size();
+        char* after = nullptr;
+        const long pid = std::strtol(digits, &after, 10);
+        if (after == digits || *after != '.' || pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ageError;
+        const auto changed = std::filesystem::last_write_time(entry->path(), ageError);
+        if (ageError || now - changed < std::chrono::minutes(1)) continue;
+        std::filesystem::remove(entry->path(), ageError);
+    }
+}
+
 // Replaces the file at target with contents: a new file beside it, flushed to disk, then
 // renamed over the old one. Returns 0, or the errno value of the step that failed with the old
 // file untouched.
 int ReplaceFile(const std::string& target, std::string_view contents, const struct stat* old) {
+    RemoveStaleTempFiles(target);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

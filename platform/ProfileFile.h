@@ -74,8 +74,9 @@ class TIniFile {
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // Writes a decimal value. The file is replaced atomically (a new file beside it, flushed, then
-    // renamed over it; owner and permissions kept), so it is never left half written, and keeps
-    // its encoding (EncodeProfileText). Throws
+    // renamed over it; owner and permissions kept), so it is never left half written, also when the
+    // program is killed, and keeps its encoding (EncodeProfileText); the new file a killed writer
+    // left is removed by a later write once it is a minute old. Throws
     // std::runtime_error("Unable to write to <FileName()>: <cause>") and leaves the old file as it
     // was when the directory cannot take the new file, the file is read-only (no write permission
     // bit, also for the superuser) or it exists but cannot be read (a folder or a named pipe

@@ -44,6 +44,10 @@ inline constexpr Rect BtnGoToBookmark{608, 170, 159, 48};
 inline constexpr Rect PnlSpeaking{608, 222, 160, 229};
 inline constexpr Rect BtnIncreaseFont{608, 456, 159, 48};
 inline constexpr Rect BtnClose{608, 511, 159, 48};
+// The status line under the buttons, on a background of its own (the window's colour is random).
+inline constexpr Rect PnlStatus{608, 561, 159, 13};
+inline constexpr Rgb StatusColour{255, 255, 225};
+inline constexpr Rgb StatusTextColour{0, 0, 0};
 
 inline constexpr const char* CaptionRead = "&Read";
 inline constexpr const char* CaptionStop = "&Stop";

@@ -1,5 +1,6 @@
 #include "window/PathwendMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -41,6 +43,8 @@ constexpr const char* Bookmarks = "Bookmarks";
 constexpr const char* ReadingSection = "Reading";
 // More of a sentence than this heard, a step back repeats it rather than going to the one before.
 constexpr qint64 RepeatAfterMs = 2000;
+// During a pass the place is stored at each new paragraph, at most once in this time.
+constexpr qint64 StorePlaceEveryMs = 3000;
 
 // Unwinds every running read pass, nested ones included, once the window has been closed.
 struct PassAborted {};
@@ -101,6 +105,23 @@ void ShowError(QWidget* parent, const std::exception& error) {
         ShowErrorBox(parent, text);
 }
 
+// Where the last word of a sentence starts in the view: a word is letters, digits and apostrophes
+// (any byte past ASCII counted as a letter).
+int32_t LastWordStart(const SentenceContext& context) {
+    const auto inWord = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || std::isalnum(byte) || c == '\'';
+    };
+    const std::string_view text = context.origin ? context.origin->BookText() : std::string_view();
+    size_t end = text.size();
+    while (end > 0 && !inWord(text[end - 1]))
+        --end;
+    size_t start = end;
+    while (start > 0 && inWord(text[start - 1]))
+        --start;
+    return context.book.begin + static_cast<int32_t>(start);
+}
+
 } // namespace
 
 QColor RandomWindowColour(uint32_t seed) {
@@ -158,9 +179,8 @@ void TfPathwendMain::CreateComponents() {
     SpVoice1.OnEngineUnavailable = options_.engineFallback;
     SpVoice1.OnWord = [this](int32_t, int32_t position, int32_t length) {
         if (speakingOrigin_)
-            followAlong->WordHeard(
-                speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
-                                           static_cast<size_t>(std::max(position + length, 0))));
+            WordHeard(speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
+                                                 static_cast<size_t>(std::max(position + length, 0))));
     };
 
     riched = new TRichEdit(this);
@@ -172,6 +192,9 @@ void TfPathwendMain::CreateComponents() {
     riched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     riched->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     followAlong = new FollowAlong(*riched);
+    placeTimer_ = new QTimer(this);
+    placeTimer_->setSingleShot(true);
+    connect(placeTimer_, &QTimer::timeout, this, [this] { StorePendingPlace(); });
 
     btnRead = CreateButton(this, "btnRead", layout::CaptionRead, layout::BtnRead, glyphs::ReadGlyph());
     btnSetBookmark = CreateButton(this, "btnSetBookmark", layout::CaptionSetBookmark, layout::BtnSetBookmark,
@@ -217,11 +240,26 @@ void TfPathwendMain::CreateComponents() {
         label->move(link.left, link.top);
         label->adjustSize();
         connect(label, &TLinkLabel::Activated, this,
-                [this, url = label->Url()] { Click([this, url] { Guarded([url] { ShellOpen(url); }); }); });
+                [this, url = label->Url()] { Guarded([url] { ShellOpen(url); }); });
         this->*linkLabels[i] = label;
     }
 
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
+
+    pnlStatus = new QFrame(this);
+    pnlStatus->setObjectName("pnlStatus");
+    const layout::Rect& status = layout::PnlStatus;
+    pnlStatus->setGeometry(status.left, status.top, status.width, status.height);
+    pnlStatus->setAutoFillBackground(true);
+    SetColour(*pnlStatus, QPalette::Window, Colour(layout::StatusColour));
+    lblStatus = new QLabel(pnlStatus);
+    lblStatus->setObjectName("lblStatus");
+    lblStatus->setGeometry(0, 0, status.width, status.height);
+    lblStatus->setAlignment(Qt::AlignCenter);
+    lblStatus->setFont(WindowFont(layout::WindowFontPixels));
+    SetColour(*lblStatus, QPalette::WindowText, Colour(layout::StatusTextColour));
+    lblStatus->setAccessibleDescription(QStringLiteral("Status"));
+    pnlStatus->hide();
 
     connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
     // Stop only raises the flag: safe to run at once, also while a sentence is spoken.
@@ -229,12 +267,13 @@ void TfPathwendMain::CreateComponents() {
         CuttingClick({});
         Guarded([this] { btnStopClick(); });
     });
+    // These act at once, also while a sentence is spoken: none of them starts a pass.
     connect(btnSetBookmark, &QPushButton::clicked, this,
-            [this] { Click([this] { btnSetBookmarkClick(); }); });
+            [this] { Guarded([this] { btnSetBookmarkClick(); }); });
     connect(btnGoToBookmark, &QPushButton::clicked, this,
-            [this] { Click([this] { btnGoToBookmarkClick(); }); });
+            [this] { Guarded([this] { btnGoToBookmarkClick(); }); });
     connect(btnIncreaseFont, &QPushButton::clicked, this,
-            [this] { Click([this] { btnIncreaseFontClick(); }); });
+            [this] { Guarded([this] { btnIncreaseFontClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { CuttingClick([this] { close(); }); });
 
     SetUpKeyboardAndAccess(*this);
@@ -277,13 +316,33 @@ void TfPathwendMain::LoadReadingPosition() {
     riched->SetSelStart(position);
     resumeAt_ = caretAfterPass_ = position;
     // The view has no size before it is shown: scroll once the window is up.
-    QTimer::singleShot(0, riched, [this] { riched->ScrollCaret(); });
+    QTimer::singleShot(0, riched, [this, position] { ShowPlace(position, true); });
 }
 
 void TfPathwendMain::SaveReadingPosition(int32_t position) {
     TIniFile ini(settingsPath_);
     ini.WriteInteger(ReadingSection, "Position", position);
     ini.WriteString(ReadingSection, "Book", bookFingerprint_);
+}
+
+void TfPathwendMain::StorePlaceSoon(int32_t position) {
+    placeToStore_ = position;
+    const qint64 since = placeStored_.isValid() ? placeStored_.elapsed() : StorePlaceEveryMs;
+    if (since >= StorePlaceEveryMs)
+        StorePendingPlace();
+    else if (!placeTimer_->isActive())
+        placeTimer_->start(static_cast<int>(StorePlaceEveryMs - since));
+}
+
+// A failure is not shown here, in the middle of a sentence: the end of the pass stores the place
+// again and shows it then.
+void TfPathwendMain::StorePendingPlace() {
+    if (placeToStore_ < 0 || bookFingerprint_.empty()) return;
+    placeStored_.start();
+    try {
+        SaveReadingPosition(std::exchange(placeToStore_, -1));
+    } catch (const std::exception&) {
+    }
 }
 
 void TfPathwendMain::FormDestroy() {
@@ -322,11 +381,31 @@ void TfPathwendMain::Guarded(const std::function<void()>& handler) {
 }
 
 void TfPathwendMain::CuttingClick(std::function<void()> handler) {
-    if (speaking_ && !clicksCutSentence_) {
-        clicksCutSentence_ = true;
-        SpVoice1.Cancel();
-    }
+    CutSentence();
     if (handler) Click(std::move(handler));
+}
+
+void TfPathwendMain::CutSentence() {
+    if (!speaking_ || clicksCutSentence_) return;
+    clicksCutSentence_ = true;
+    lastWordHeardWhenCut_ = LastWordHeard();
+    SpVoice1.Cancel();
+}
+
+void TfPathwendMain::WordHeard(TextSpan word) {
+    followAlong->WordHeard(word);
+    if (word.Length() <= 0) return;
+    const qint64 now = sentenceClock_.elapsed();
+    if (wordsHeard_++ == 0) firstWordAt_ = now;
+    if (word.end > lastWordStart_ && lastWordAt_ < 0) lastWordAt_ = now;
+}
+
+bool TfPathwendMain::LastWordHeard() const {
+    // A sentence of one word has no average: a short word's time.
+    constexpr qint64 OneWordMs = 250;
+    if (lastWordAt_ < 0) return false;
+    const qint64 wordTime = wordsHeard_ > 1 ? (lastWordAt_ - firstWordAt_) / (wordsHeard_ - 1) : OneWordMs;
+    return sentenceClock_.elapsed() - lastWordAt_ >= wordTime;
 }
 
 // Clicks and keys wait for the pass's pumping points; a click that still reaches a button while
@@ -358,6 +437,8 @@ void TfPathwendMain::btnReadClick() {
         }
         reading_.FLastChapter = ChapterAt(chapters_, riched->SelStart());
         heardAny_ = false;
+        bookEnded_ = false;
+        ShowStatus({});
         pendingJump_.reset();
     }
     paragraphsInPass_ = 0;
@@ -386,6 +467,9 @@ void TfPathwendMain::btnStopClick() {
 // or of the one after a sentence that was heard to its end. Whatever ended the pass, that place
 // is kept for the next start of the program.
 void TfPathwendMain::PassEnded() {
+    placeTimer_->stop();
+    placeToStore_ = -1;
+    if (bookEnded_ && !closing_) return BookEnded();
     if (!heardAny_) return;
     const int32_t position = ResumePosition(riched->Text(), heard_, heardToItsEnd_ && reading_.FStopReading);
     if (reading_.FStopReading && !closing_) riched->SetSelStart(position);
@@ -398,6 +482,31 @@ void TfPathwendMain::PassEnded() {
     }
 }
 
+// Nothing of the book is left to hear: the passage is no longer selected, and Read, now and after
+// a restart, starts from the beginning.
+void TfPathwendMain::BookEnded() {
+    bookEnded_ = false;
+    riched->SetSelStart(0);
+    reading_.FLastChapter = ChapterAt(chapters_, 0);
+    heard_ = {0, 0};
+    resumeAt_ = caretAfterPass_ = 0;
+    ShowStatus(QStringLiteral("End of the book. Read starts again from the beginning."));
+    try {
+        SaveReadingPosition(0);
+    } catch (const std::exception& error) {
+        ShowError(this, error);
+    }
+}
+
+void TfPathwendMain::ShowStatus(const QString& text) {
+    if (lblStatus->text() == text) return;
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
+    pnlStatus->setVisible(!text.isEmpty());
+    QAccessibleEvent changed(lblStatus, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
 int32_t TfPathwendMain::ListeningPosition() const {
     return passes_ > 0 && heardAny_ ? heard_.begin : riched->SelStart();
 }
@@ -405,16 +514,28 @@ int32_t TfPathwendMain::ListeningPosition() const {
 void TfPathwendMain::GoTo(int32_t position) {
     if (passes_ > 0) {
         pendingJump_ = position;
-        if (speaking_ && !clicksCutSentence_) {
-            clicksCutSentence_ = true;
-            SpVoice1.Cancel();
-        }
+        CutSentence();
         return;
     }
     riched->SetSelStart(position);
-    riched->ScrollCaret();
+    ShowPlace(position, IsChapterStart(position));
     reading_.FLastChapter = ChapterAt(chapters_, position);
     emit ReadingChanged();
+}
+
+void TfPathwendMain::ShowPlace(int32_t position, bool nearTop) {
+    QTextCursor place(riched->document());
+    place.setPosition(riched->ToWidgetPosition(position));
+    const QRect line = riched->cursorRect(place);
+    const int height = riched->viewport()->height();
+    if (!nearTop && line.top() >= 0 && line.bottom() < height) return;
+    QScrollBar& bar = *riched->verticalScrollBar();
+    bar.setValue(bar.value() + line.top() - height / 6);
+}
+
+bool TfPathwendMain::IsChapterStart(int32_t position) const {
+    return std::any_of(chapters_.begin(), chapters_.end(),
+                       [&](const ChapterPlace& place) { return place.start == position; });
 }
 
 void TfPathwendMain::MoveBySentences(int steps) {
@@ -442,17 +563,15 @@ void TfPathwendMain::StopAfterSentence() {
 }
 
 void TfPathwendMain::GoToNextParagraph() {
-    if (passes_ > 0)
-        ++pendingParagraphMove_;
-    else
-        MoveByParagraphs(1);
+    if (passes_ == 0) return MoveByParagraphs(1);
+    ++pendingParagraphMove_;
+    CutSentence();
 }
 
 void TfPathwendMain::GoToPreviousParagraph() {
-    if (passes_ > 0)
-        --pendingParagraphMove_;
-    else
-        MoveByParagraphs(-1);
+    if (passes_ == 0) return MoveByParagraphs(-1);
+    --pendingParagraphMove_;
+    CutSentence();
 }
 
 void TfPathwendMain::MoveByParagraphs(int steps) {
@@ -470,9 +589,8 @@ void TfPathwendMain::ParagraphStarted(const std::string& /*paragraph*/) {
     const bool moved = std::exchange(leaveParagraph_, false); // fetched from where the caret was moved to
     const bool first = paragraphsInPass_++ == 0;
     const int32_t start = riched->SelStart();
-    const bool heading = std::any_of(chapters_.begin(), chapters_.end(),
-                                     [&](const ChapterPlace& place) { return place.start == start; });
-    if (stopAtChapterEnd_ && heading && !first && !moved) {
+    StorePlaceSoon(start); // a crash goes back no further than this paragraph
+    if (stopAtChapterEnd_ && IsChapterStart(start) && !first && !moved) {
         stopAtChapterEnd_ = false;
         reading_.FStopReading = true; // seen before the heading's first sentence
         emit StoppedAtChapterEnd();
@@ -492,8 +610,10 @@ void TfPathwendMain::btnSetBookmarkClick() {
     ini.WriteInteger(Bookmarks, "LastChapter", reading_.FLastChapter);
 }
 
+// During a pass the sentence being spoken is cut short and the pass goes on from the bookmark.
 void TfPathwendMain::btnGoToBookmarkClick() {
     const TIniFile ini(settingsPath_);
+    if (passes_ > 0) return GoTo(ini.ReadInteger(Bookmarks, "Cursor", 0));
     const int32_t line = ini.ReadInteger(Bookmarks, "Line", 0);
     riched->SetSelStart(ini.ReadInteger(Bookmarks, "Cursor", 0));
     reading_.FLastVoice = ini.ReadInteger(Bookmarks, "LastVoice", 0);
@@ -533,10 +653,7 @@ void TfPathwendMain::closeEvent(QCloseEvent* event) {
 // clicks waiting for it cut it short and are handled as it returns.
 void TfPathwendMain::SpVoice1Waiting() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!pendingClicks_.empty() && !clicksCutSentence_ && SpVoice1.OutputStalled()) {
-        clicksCutSentence_ = true;
-        SpVoice1.Cancel();
-    }
+    if (!pendingClicks_.empty() && SpVoice1.OutputStalled()) CutSentence();
 }
 
 void TfPathwendMain::ProcessMessages(bool atEndOfText) {
@@ -552,7 +669,7 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
     }
     if (pendingJump_ && !closing_) {
         riched->SetSelStart(*pendingJump_);
-        riched->ScrollCaret();
+        ShowPlace(*pendingJump_, IsChapterStart(*pendingJump_));
         heard_ = {*pendingJump_, *pendingJump_}; // a Stop now goes on from there
         heardToItsEnd_ = false;
         reading_.FLastChapter = ChapterAt(chapters_, *pendingJump_);
@@ -564,6 +681,7 @@ void TfPathwendMain::ProcessMessages(bool atEndOfText) {
 
 // The end of the book ends the pass: there is nothing more to wait for.
 bool TfPathwendMain::KeepPollingAtEndOfText() {
+    bookEnded_ = true;
     return false;
 }
 
@@ -573,6 +691,10 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     heard_ = context.book;
     heardToItsEnd_ = false;
     heardAny_ = true;
+    lastWordHeardWhenCut_ = false;
+    lastWordStart_ = LastWordStart(context);
+    firstWordAt_ = lastWordAt_ = -1;
+    wordsHeard_ = 0;
     sentenceClock_.start();
     speaking_ = true;
     speakingOrigin_ = context.origin;
@@ -588,7 +710,8 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     }
     speaking_ = false;
     speakingOrigin_ = nullptr;
-    heardToItsEnd_ = !clicksCutSentence_;
+    heardToItsEnd_ = !clicksCutSentence_ || lastWordHeardWhenCut_;
+    bookEnded_ = heardToItsEnd_ && sapiXml.find(EndOfBookMarker) != std::string::npos;
     if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
     if (closing_) throw PassAborted();                                // cut short by closing the window
     emit ReadingChanged();

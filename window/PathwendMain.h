@@ -21,6 +21,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace pathwend {
 
@@ -88,6 +89,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     QLabel* lblDrumlow = nullptr;
     QLabel* lblCragmoor = nullptr;
     QLabel* lblOsterfell = nullptr;
+    // The status line: what the window has to say, such as the end of the book; hidden when empty.
+    QFrame* pnlStatus = nullptr;
+    QLabel* lblStatus = nullptr;
     // The marks of the sentence and the word being spoken, on riched.
     FollowAlong* followAlong = nullptr;
 
@@ -101,8 +105,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // The moves by sentences and chapters and the sleep timer, in the context menu and on keys.
     ListeningMenu& Listening() { return *listeningMenu_; }
     // Next and Previous of the media keys: the caret goes to the start of the next or previous
-    // paragraph. During a pass the move waits for the pass's next pumping point; the pass then
-    // leaves its paragraph after the sentence being spoken and reads on from there.
+    // paragraph. During a pass the sentence being spoken is cut short, and at the pass's next
+    // pumping point the move is made; the pass then leaves its paragraph and reads on from there.
     void GoToNextParagraph();
     void GoToPreviousParagraph();
 
@@ -150,10 +154,29 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     void SpVoice1Waiting();
     // Runs a click (if any) that does not wait for the sentence being heard: the sentence is cut short.
     void CuttingClick(std::function<void()> handler);
+    // Cuts the sentence being spoken short (once), noting whether its last word had been heard.
+    void CutSentence();
+    // A word of the sentence being spoken is heard (a span of the view's text).
+    void WordHeard(TextSpan word);
+    // The sentence's last word has been heard out: its start was heard, and since then as long
+    // as a word of this sentence takes on average.
+    bool LastWordHeard() const;
     // What a pass leaves behind: the caret after Stop, and the position stored for the next start.
     void PassEnded();
+    // Scrolls position into view: its line in the upper third of the view when nearTop is set or
+    // the line is not wholly in sight, else the view stays.
+    void ShowPlace(int32_t position, bool nearTop);
+    bool IsChapterStart(int32_t position) const;
+    // Shows text on the status line; empty hides it.
+    void ShowStatus(const QString& text);
+    // The pass read the book to its end: the next Read starts at the top.
+    void BookEnded();
     void LoadReadingPosition();
     void SaveReadingPosition(int32_t position);
+    // During a pass: the place (a paragraph's start) is stored at once, or, when the last store was
+    // less than a few seconds ago, once those seconds have passed.
+    void StorePlaceSoon(int32_t position);
+    void StorePendingPlace();
     // Runs a handler, showing an error it raises in the error box.
     void Guarded(const std::function<void()>& handler);
     // Runs a button's handler now, or at the next pumping point when a sentence is being spoken.
@@ -186,7 +209,12 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     std::vector<ChapterPlace> chapters_;               // of the loaded book
     std::string bookFingerprint_;                      // of the loaded book
     TextSpan heard_;                                   // the sentence being heard, or heard last
-    bool heardToItsEnd_ = false;                       // ... and not cut short
+    bool heardToItsEnd_ = false;                       // ... and not cut short, or cut after its last word
+    bool lastWordHeardWhenCut_ = false;                // LastWordHeard() when it was cut short
+    int32_t lastWordStart_ = 0;                        // where its last word starts in the view
+    qint64 firstWordAt_ = -1, lastWordAt_ = -1;        // when its first and its last word were heard
+    int wordsHeard_ = 0;                               // of it, by word events
+    bool bookEnded_ = false;                           // the pass heard the book's last sentence
     bool heardAny_ = false;                            // a sentence has been spoken since the last Read
     QElapsedTimer sentenceClock_;                      // since the sentence being heard started
     std::optional<int32_t> pendingJump_;               // where the pass goes on at its next pumping point
@@ -194,6 +222,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     int32_t caretAfterPass_ = -1;                      // where the caret stood then
     bool stopAtChapterEnd_ = false;
     int paragraphsInPass_ = 0;                         // fetched by the running pass
+    QTimer* placeTimer_ = nullptr;                     // stores placeToStore_ when it fires
+    int32_t placeToStore_ = -1;                        // a paragraph's start not yet stored; -1 none
+    QElapsedTimer placeStored_;                        // since the place was last stored during a pass
 };
 
 } // namespace pathwend

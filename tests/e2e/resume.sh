@@ -15,33 +15,8 @@ cp "$src/resources/Pathwend.rtf" "$work/"
 start_display
 start_sound
 
-place() { awk -F= '/^\[Reading\]/ { s = 1; next } /^\[/ { s = 0 } s && $1 == "Position" { print $2 }' "$work/pathwend.INI" | tr -d '\r'; }
-open_window() {
-    (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
-    app=$!
-    pids+=($app)
-    win=$(find_window 'Recitron for Tolliver')
-    [ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
-    sleep 1
-}
-close_window() {
-    key "$win" alt+c
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app" 2>/dev/null && fail "the window did not close"
-    return 0
-}
-# Waits up to 10 s for a loud second of the recording from second FROM on.
-wait_for_speech() {
-    for _ in $(seq 100); do
-        local s; s=$(seconds)
-        [ "$s" -gt "$1" ] && loud "$(rms $((s - 1)) 1)" && return 0
-        sleep 0.1
-    done
-    fail "nothing was heard"
-}
-
 # First run: read a while from the first chapter, then Stop.
-open_window
+open_reader
 key "$win" ctrl+Next
 start=$(seconds)
 key "$win" alt+r
@@ -53,13 +28,13 @@ sleep 3
 last=$(speech_ends "$stopped" 3)
 echo "speech ended within ${last} s of the second Stop was pressed in"
 [ "$last" -le 2 ] || fail "speech went on after Stop"
-close_window
-first=$(place)
+close_reader
+first=$(reading_setting Position)
 echo "stored place after Stop: $first"
 [ -n "$first" ] && [ "$first" -gt 0 ] || fail "no place stored: $(cat "$work/pathwend.INI")"
 
 # Second run: the caret is back; Read goes on there, and Alt+Left early in that sentence goes back.
-open_window
+open_reader
 import -window root "$work/restored.png"
 start=$(seconds)
 key "$win" alt+r
@@ -69,8 +44,8 @@ key "$win" alt+Left
 back=$(seconds)
 wait_for_speech "$back"
 key "$win" alt+s
-close_window
-second=$(place)
+close_reader
+second=$(reading_setting Position)
 echo "stored place after Read, Alt+Left and Stop: $second"
 [ -n "$second" ] && [ "$second" -gt 0 ] && [ "$second" -lt "$first" ] ||
     fail "Alt+Left did not go back from the stored place ($first -> $second)"

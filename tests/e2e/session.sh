@@ -13,6 +13,10 @@
 #   find_window NAME [S]    the first visible window whose name matches NAME, waited for up to S
 #                           seconds (15); empty when none came
 #   key WINDOW KEYS         focuses the window and presses KEYS through the X server
+#   open_reader             starts $work/pathwend in $work (app: its pid, win: its window)
+#   close_reader            closes it with Alt+C and waits up to 10 s for it to end
+#   reading_setting KEY     the value of KEY in [Reading] of $work/pathwend.INI
+#   wait_for_speech FROM    waits up to 10 s for a loud second of the recording from second FROM on
 # At exit the processes of pids are ended (woken first, should a test have stopped one) and waited
 # for, and so are the sound server, a speech service started with speech-service.sh, and the work
 # folder.
@@ -80,3 +84,30 @@ find_window() {
     echo "$w"
 }
 key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --clearmodifiers "$2"; }
+
+open_reader() {
+    (cd "$work" && exec ./pathwend) 2>>"$work/stderr" &
+    app=$!
+    pids+=($app)
+    win=$(find_window 'Recitron for Tolliver')
+    [ -n "$win" ] || fail "the window did not appear: $(cat "$work/stderr")"
+    sleep 1
+}
+close_reader() {
+    key "$win" alt+c
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "the window did not close"
+    return 0
+}
+reading_setting() {
+    awk -F= -v key="$1" '/^\[Reading\]/ { s = 1; next } /^\[/ { s = 0 } s && $1 == key { print $2 }' \
+        "$work/pathwend.INI" 2>/dev/null | tr -d '\r'
+}
+wait_for_speech() {
+    for _ in $(seq 100); do
+        local s; s=$(seconds)
+        [ "$s" -gt "$1" ] && loud "$(rms $((s - 1)) 1)" && return 0
+        sleep 0.1
+    done
+    fail "nothing was heard"
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +391,49 @@ TEST_F(IniFileOnDisk, TwoProgramsWritingAtOnceLeaveOneCompleteSet) {
     EXPECT_EQ(ini.ReadInteger("Bookmarks", "Line", 0), 3);
     EXPECT_TRUE(Contents(path).starts_with("; mine\n[Bookmarks]\nLine=3\n"));
     EXPECT_EQ(EntriesInDir(), 1u);
+}
+
+// Killed at any moment of its writes, a writer leaves the settings whole; what it left beside them
+// (the new file it had not renamed yet) goes with a later write, once a minute old and its
+// writer gone.
+TEST_F(IniFileOnDisk, AKilledWriterLeavesTheFileWholeAndItsLeftoversAreRemoved) {
+    const std::string path = PathOf("pathwend.INI");
+    Put(path, "; mine\n[Reading]\nPosition=0\n");
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+            for (int position = 1;; ++position)
+                TIniFile(path).WriteInteger("Reading", "Position", position);
+        usleep(static_cast<useconds_t>(1000 * (kill % 7)));
+        ::kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const std::string text = Contents(path);
+        EXPECT_TRUE(text.starts_with("; mine\n[Reading]\nPosition=")) << text;
+        EXPECT_GE(TIniFile(path).ReadInteger("Reading", "Position", -1), 0) << text;
+    }
+
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const struct {
+        std::string name;
+        bool old, kept;
+    } leftovers[] = {
+        {"pathwend.INI.tmp." + std::to_string(gone) + ".0", true, false},
+        {"pathwend.INI.tmp." + std::to_string(gone) + ".1", false, true},     // too new
+        {"pathwend.INI.tmp." + std::to_string(getppid()) + ".0", true, true}, // its writer runs
+        {"other.INI.tmp." + std::to_string(gone) + ".0", true, true},         // another file's
+    };
+    for (const auto& leftover : leftovers) {
+        Put(PathOf(leftover.name), "[Reading]\nPosi");
+        if (leftover.old) fs::last_write_time(PathOf(leftover.name), old);
+    }
+    TIniFile(path).WriteInteger("Reading", "Position", 7);
+    for (const auto& leftover : leftovers)
+        EXPECT_EQ(fs::exists(PathOf(leftover.name)), leftover.kept) << leftover.name;
 }
 
 } // namespace

@@ -14,48 +14,8 @@ namespace pathwend {
 namespace {
 
 using test::WindowTest;
-
-// Each word of the SAPI text outside the markup, as [begin, end).
-std::vector<std::pair<size_t, size_t>> WordsOf(const std::u16string& sapi) {
-    std::vector<std::pair<size_t, size_t>> words;
-    bool inTag = false;
-    size_t start = std::u16string::npos;
-    for (size_t i = 0; i <= sapi.size(); ++i) {
-        const char16_t c = i < sapi.size() ? sapi[i] : u' ';
-        const bool letter = !inTag && c != u'<' && c != u' ' && c != u'.' && c != u',';
-        if (letter && start == std::u16string::npos) start = i;
-        if (!letter && start != std::u16string::npos) {
-            words.emplace_back(start, i);
-            start = std::u16string::npos;
-        }
-        if (c == u'<') inTag = true;
-        if (c == u'>') inTag = false;
-    }
-    return words;
-}
-
-// Speaks by telling the window of each word in turn (or of the ranges a test gives), running the
-// test's check after each.
-class WordEngine : public test::RecordingEngine {
-  public:
-    std::function<std::vector<std::pair<size_t, size_t>>(const std::u16string&)> words = WordsOf;
-    std::function<void(size_t sentence, size_t word)> afterWord;
-
-    void SetWordListener(HeardWordListener listener) override { listener_ = std::move(listener); }
-    void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
-               const VoiceParams& voice) override {
-        RecordingEngine::Speak(sapiXml, whileWaiting, voice);
-        const auto ranges = words(sapiXml);
-        for (size_t i = 0; i < ranges.size(); ++i) {
-            if (listener_) listener_(ranges[i].first, ranges[i].second);
-            whileWaiting();
-            if (afterWord) afterWord(spoken.size(), i);
-        }
-    }
-
-  private:
-    HeardWordListener listener_;
-};
+using test::WordEngine;
+using test::WordsOf;
 
 struct FollowAlongTest : WindowTest {
     std::shared_ptr<WordEngine> words = std::make_shared<WordEngine>();

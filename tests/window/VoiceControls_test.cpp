@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/ProfileFile.h"
 #include "resources/PathwendConst.h"
 #include "tests/window/WindowFixture.h"
 
@@ -100,10 +101,10 @@ TEST_F(VoiceControls, SpeedKeysTakeEffectFromTheNextSentenceAndAreSavedKeepingOt
     ASSERT_GE(engine->voices.size(), 2u);
     EXPECT_EQ(engine->voices[0].rate, 175);
     EXPECT_EQ(engine->voices[1].rate, 225);
-    // (the place where the pass ended follows in a section of its own)
-    EXPECT_TRUE(Settings().starts_with(
-        "; mine\r\n[Bookmarks]\r\nCursor=0\r\n[Other]\r\nKey=1\r\n\r\n[Voice]\r\nRate=225\r\n\r\n[Reading]\r\n"))
-        << Settings();
+    // (the place, stored as the pass began and again at the end of the book, has a section of its own)
+    const std::string book = ProfileGetString(Settings(), "Reading", "Book").value_or("");
+    EXPECT_EQ(Settings(), "; mine\r\n[Bookmarks]\r\nCursor=0\r\n\r\n[Reading]\r\nPosition=0\r\nBook=" + book +
+                              "\r\n[Other]\r\nKey=1\r\n\r\n[Voice]\r\nRate=225\r\n");
 
     engine->whileSpeaking = {};
     const struct {

@@ -2,6 +2,7 @@
 // the end of the text, and closing the window during a pass. The pass itself is
 // tested headless in tests/reading.
 #include <QAbstractEventDispatcher>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
@@ -42,7 +43,10 @@ TEST_F(WindowTest, ReadSpeaksFromTheCaretUntilTheEndOfTheBook) {
     window->btnRead->click();
     EXPECT_EQ(Heard(engine->spoken), (Sentences{"Alpha one", "Alpha two", "Beta one", "marker"}));
     EXPECT_NE(engine->spoken[0].find("<VOICE"), std::string::npos);
-    EXPECT_EQ(window->riched->SelText(), std::string(EndOfBookMarker) + "gamma.\r\n");
+    // Nothing is left selected: the next Read starts at the top, as the status line says.
+    EXPECT_EQ(window->riched->SelStart(), 0);
+    EXPECT_EQ(window->riched->SelText(), "");
+    EXPECT_TRUE(window->lblStatus->text().startsWith("End of the book"));
     EXPECT_FALSE(window->Reading().FStopReading);
 }
 

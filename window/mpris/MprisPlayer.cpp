@@ -45,7 +45,8 @@ MprisPlayer::~MprisPlayer() {
 }
 
 QString MprisPlayer::PlaybackStatus() const {
-    return window_.IsReading() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    if (window_.IsReading()) return QStringLiteral("Playing");
+    return paused_ ? QStringLiteral("Paused") : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisPlayer::Metadata() const {
@@ -63,18 +64,36 @@ QVariantMap MprisPlayer::Metadata() const {
 // Read runs a whole pass before it returns: the presses wait for the event loop, so that the
 // caller gets its reply at once.
 void MprisPlayer::PlayPause() {
-    QTimer::singleShot(0, &window_,
-                       [this] { (window_.IsReading() ? window_.btnStop : window_.btnRead)->click(); });
+    QTimer::singleShot(0, &window_, [this] { window_.IsReading() ? PauseNow() : PlayNow(); });
 }
 
 void MprisPlayer::Play() {
-    QTimer::singleShot(0, &window_, [this] {
-        if (!window_.IsReading()) window_.btnRead->click();
-    });
+    QTimer::singleShot(0, &window_, [this] { PlayNow(); });
+}
+
+void MprisPlayer::Pause() {
+    QTimer::singleShot(0, &window_, [this] { PauseNow(); });
 }
 
 void MprisPlayer::Stop() {
-    QTimer::singleShot(0, &window_, [this] { window_.btnStop->click(); });
+    QTimer::singleShot(0, &window_, [this] {
+        paused_ = false;
+        window_.btnStop->click();
+    });
+}
+
+void MprisPlayer::PlayNow() {
+    if (window_.IsReading()) return;
+    paused_ = false;
+    window_.btnRead->click();
+}
+
+// Stop leaves the caret at the start of the sentence it cut (or of the next one, when the cut
+// sentence had been heard to its last word): Play reads on from there.
+void MprisPlayer::PauseNow() {
+    if (!window_.IsReading()) return;
+    paused_ = true;
+    window_.btnStop->click();
 }
 
 void MprisPlayer::Next() {
@@ -96,6 +115,7 @@ void MprisPlayer::Quit() {
 }
 
 void MprisPlayer::ReadingChanged() {
+    if (window_.IsReading()) paused_ = false; // read from the window or its keys
     QVariantMap changed;
     const QString status = PlaybackStatus();
     if (status != lastStatus_) changed.insert(QStringLiteral("PlaybackStatus"), lastStatus_ = status);

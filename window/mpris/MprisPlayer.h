@@ -1,7 +1,9 @@
 #pragma once
 // The reader as an MPRIS 2 media player on the session bus, so that headset buttons, media keys
-// and the desktop's sound menu drive it: Play and PlayPause press Read when idle and Stop while
-// reading, Stop presses Stop, Next and Previous move to the next or previous paragraph.
+// and the desktop's sound menu drive it: Play presses Read, Pause presses Stop and reports the
+// player Paused until Play (which goes on from the start of the sentence that was cut) or Stop,
+// PlayPause pauses while reading and plays otherwise, Stop presses Stop, Next and Previous move
+// to the next or previous paragraph, cutting the sentence being spoken short.
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -33,6 +35,7 @@ class MprisPlayer : public QObject {
     // What the interfaces' methods do.
     void PlayPause();
     void Play();
+    void Pause();
     void Stop();
     void Next();
     void Previous();
@@ -42,12 +45,15 @@ class MprisPlayer : public QObject {
   private:
     // Tells the bus what changed since the last time (PropertiesChanged).
     void ReadingChanged();
+    void PlayNow();
+    void PauseNow();
 
     TfPathwendMain& window_;
     QDBusConnection bus_;
     QString service_;
     QString lastStatus_;
     QVariantMap lastMetadata_;
+    bool paused_ = false; // stopped by Pause, and not read or stopped since
 };
 
 // org.mpris.MediaPlayer2: the application.
@@ -76,8 +82,9 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     MprisPlayer* player_;
 };
 
-// org.mpris.MediaPlayer2.Player: the read pass as playback. There is no pause (Pause stops) and
-// no seeking; the metadata is the book and its current chapter.
+// org.mpris.MediaPlayer2.Player: the read pass as playback. Pause stops at the sentence being
+// spoken and Play reads it again; there is no seeking; the metadata is the book and its current
+// chapter.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -106,7 +113,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   public slots:
     void Next() { player_->Next(); }
     void Previous() { player_->Previous(); }
-    void Pause() { player_->Stop(); }
+    void Pause() { player_->Pause(); }
     void PlayPause() { player_->PlayPause(); }
     void Stop() { player_->Stop(); }
     void Play() { player_->Play(); }

@@ -15,20 +15,13 @@
 namespace pathwend {
 namespace {
 
+using test::Until;
+
 const std::string Book =
     "Alpha one. Alpha two.\nBeta one.\nGamma one.\n" + std::string(EndOfBookMarker) + "end.\n";
 const QString Service = "org.mpris.MediaPlayer2.pathwend";
 const QString Path = "/org/mpris/MediaPlayer2";
 const QString Player = "org.mpris.MediaPlayer2.Player";
-
-// Runs the window's events until done() holds (or ten seconds pass).
-bool Until(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 struct Mpris : test::WindowTest {
     // The caller's own connection, as another program on the bus has.
@@ -81,12 +74,12 @@ TEST_F(Mpris, RegistersAndDescribesTheReaderAndItsChapter) {
     EXPECT_EQ(other.ServiceName(), Service + ".instance" + QString::number(::getpid()));
 }
 
-TEST_F(Mpris, PlayPauseReadsWhenIdleAndStopsWhileReadingAndTheStatusFollows) {
+TEST_F(Mpris, PlayPauseReadsWhenIdleAndPausesWhileReadingAndTheStatusFollows) {
     std::vector<QString> statusWhileSpeaking;
     engine->whileSpeaking = [&](size_t n) {
         statusWhileSpeaking.push_back(player->PlaybackStatus());
         if (n == 1) {
-            // PlayPause while reading: Stop, which cuts the sentence; Stopped from then on.
+            // PlayPause while reading: a pause, which cuts the sentence; Paused from then on.
             CallWhileSpeaking("PlayPause");
             statusWhileSpeaking.push_back(player->PlaybackStatus());
         }
@@ -95,7 +88,22 @@ TEST_F(Mpris, PlayPauseReadsWhenIdleAndStopsWhileReadingAndTheStatusFollows) {
     ASSERT_TRUE(Until([&] { return !engine->spoken.empty() && !window->IsReading(); }));
     EXPECT_EQ(engine->spoken.size(), 1u);
     EXPECT_EQ(engine->cancels, 1);
-    EXPECT_EQ(statusWhileSpeaking, (std::vector<QString>{"Playing", "Stopped"}));
+    EXPECT_EQ(statusWhileSpeaking, (std::vector<QString>{"Playing", "Paused"}));
+    EXPECT_EQ(Get(Player, "PlaybackStatus").toString(), "Paused");
+
+    // Play goes on from the start of the paused sentence: paused in "Alpha two.", it starts there.
+    for (const char* paused : {"Alpha one.", "Alpha two."}) {
+        engine->spoken.clear();
+        engine->whileSpeaking = [&](size_t n) {
+            if (n == 2) CallWhileSpeaking("Pause");
+        };
+        Call(Player, "Play");
+        ASSERT_TRUE(Until([&] { return engine->spoken.size() >= 2 && !window->IsReading(); }));
+        EXPECT_NE(engine->spoken[0].find(paused), std::string::npos) << engine->spoken[0];
+        EXPECT_EQ(Get(Player, "PlaybackStatus").toString(), "Paused");
+    }
+    Call(Player, "Stop");
+    EXPECT_TRUE(Until([&] { return player->PlaybackStatus() == "Stopped"; }));
     EXPECT_EQ(Get(Player, "PlaybackStatus").toString(), "Stopped");
 
     // Stop presses Stop.
@@ -122,11 +130,16 @@ TEST_F(Mpris, NextAndPreviousMoveTheCaretByParagraphs) {
     Call(Player, "Previous");
     EXPECT_EQ(window->riched->SelStart(), 0);
 
-    // During a pass: the pass leaves "Alpha one." for the next paragraph.
+    // During a pass: the sentence being spoken is cut as the call arrives, and the pass leaves
+    // "Alpha one." for the next paragraph.
+    bool cutWhileSpeaking = false;
     engine->whileSpeaking = [&](size_t n) {
-        if (n == 1) CallWhileSpeaking("Next");
+        if (n != 1) return;
+        CallWhileSpeaking("Next");
+        cutWhileSpeaking = engine->depth == 1 && engine->cancels == 1;
     };
     window->btnRead->click();
+    EXPECT_TRUE(cutWhileSpeaking);
     ASSERT_GE(engine->spoken.size(), 2u);
     EXPECT_NE(engine->spoken[1].find("Beta one."), std::string::npos) << engine->spoken[1];
 }
