@@ -372,21 +372,21 @@ std::map<std::string, std::vector<int16_t>> Contents(const fs::path& dir) {
 }
 
 TEST_F(AudioExport, VoiceOptionsVoiceNarrationAndDialogueAndTheDefaultsChangeNothing) {
-    const auto exportWith = [&](const std::string& name, std::vector<std::string> options) {
+    const auto exportWith = [&](const std::string& name, std::vector<std::string> options, int exitCode = 0) {
         std::vector<std::string> args{"--audio", Dir(name), "--format", "wav", "--jobs", "2"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(Book.string());
         const ToolRun run = Run(args);
-        EXPECT_EQ(run.ExitCode(), 0) << run.err;
+        EXPECT_EQ(run.ExitCode(), exitCode) << run.err;
         return std::make_pair(Contents(Dir(name)), run.err);
     };
-    const auto [plain, plainErr] = exportWith("plain", {});
+    const auto [plain, plainErr] = exportWith("plain", {"--voice", "en-us"});
     ASSERT_EQ(plain.size(), BookFiles.size());
-    // The narrator's default voice, speed and volume, given by name: the same bytes.
+    // The voice's default speed and volume, and the name in another case: the same bytes.
     EXPECT_EQ(exportWith("defaults", {"--voice", "EN-US", "--rate", "175", "--volume", "100"}).first, plain);
 
     // Another dialogue voice changes the chapters with quoted speech (One and Three) only.
-    const auto dialogue = exportWith("dialogue", {"--dialogue-voice", "en-gb-scotland"}).first;
+    const auto dialogue = exportWith("dialogue", {"--voice", "en-us", "--dialogue-voice", "en-gb-scotland"}).first;
     for (const std::string& name : BookFiles) {
         const bool quoted = name == "01 Chapter One.wav" || name == "03 Chapter Three.wav";
         EXPECT_EQ(dialogue.at(name) != plain.at(name), quoted) << name;
@@ -398,16 +398,16 @@ TEST_F(AudioExport, VoiceOptionsVoiceNarrationAndDialogueAndTheDefaultsChangeNot
     EXPECT_EQ(exportWith("both", {"--voice", "en-gb-scotland", "--dialogue-voice", "en-gb-scotland"}).first,
               narrator);
 
-    // A voice that espeak-ng knows but cannot load, and one it does not know: one message each,
-    // and the book's own voice.
-    const auto [unloadable, message] =
-        exportWith("mbrola", {"--voice", "mb-en1", "--dialogue-voice", "nobody"});
-    EXPECT_EQ(unloadable, plain);
-    EXPECT_TRUE(message.starts_with(
-        "The voice mb-en1: espeak-ng could not load the voice mb-en1; the book's own voice speaks instead\n"
-        "The voice nobody: espeak-ng has no voice of that name; the narrator's voice speaks instead\n"))
-        << message;
-    EXPECT_EQ(message.find("MBROLA"), std::string::npos) << message;
+    // A voice asked for that cannot speak is an error that says why, and nothing is written:
+    // one espeak-ng knows but cannot load, one no engine has.
+    for (const auto& [voice, why] :
+         {std::pair{"mb-en1", "The voice mb-en1: espeak-ng could not load the voice mb-en1"},
+          std::pair{"flite:nobody", "The voice flite:nobody: "}}) {
+        const auto [written, message] = exportWith(std::string("bad") + voice, {"--dialogue-voice", voice}, 1);
+        EXPECT_TRUE(written.empty());
+        EXPECT_NE(message.find(why), std::string::npos) << message;
+        EXPECT_EQ(message.find("MBROLA"), std::string::npos) << message;
+    }
 }
 
 TEST_F(AudioExport, ARateOf350SpeaksAChapterInAtMost60PercentOfTheTime) {
