@@ -11,6 +11,8 @@ constexpr std::string_view Postpunctuation = "\"'`.,:;!?(){}[]";
 constexpr std::string_view Blanks = " \t\n\r";
 constexpr size_t MaxUtteranceTokens = 500; // Flite's own bound
 constexpr size_t ClauseTokens = 4;         // at least this many on either side of a clause cut
+constexpr size_t LongRestTokens = 32;      // the rest of a cut sentence is cut again when longer,
+constexpr size_t RestClauseTokens = 12;    // after a clause of at least this many
 
 // The ASCII Flite reads for the letters U+00C0..U+00FF; a blank for the two signs among them.
 constexpr std::string_view Latin1Letters[64] = {
@@ -152,30 +154,30 @@ std::vector<FliteToken> Tokens(std::u16string_view sapi, const std::vector<Speec
     return tokens;
 }
 
-void AddUtterances(std::vector<FliteToken> tokens, std::vector<FliteUtterance>& out) {
+// Where a sentence of tokens [from, end) is cut for its first sound to come sooner: after the
+// first clause of at least clause tokens, when it has more than longer tokens; end for no cut.
+size_t ClauseCut(const std::vector<FliteToken>& tokens, size_t from, size_t end, size_t longer,
+                 size_t clause) {
+    if (end - from <= longer) return end;
+    for (size_t k = from + clause - 1; k + ClauseTokens < end; ++k)
+        if (Has(tokens[k].punctuation, ",;:")) return k + 1;
+    return end;
+}
+
+void AddUtterances(const std::vector<FliteToken>& tokens, std::vector<FliteUtterance>& out) {
     size_t first = 0;
     for (size_t i = 1; i <= tokens.size(); ++i) {
         if (i < tokens.size() && i - first < MaxUtteranceTokens && !BreaksBetween(tokens[i - 1], tokens[i]))
             continue;
-        FliteUtterance utterance;
-        utterance.tokens.assign(std::make_move_iterator(tokens.begin() + first),
-                                std::make_move_iterator(tokens.begin() + i));
-        first = i;
-        const std::vector<FliteToken>& t = utterance.tokens;
-        size_t cut = 0;
-        if (t.size() > LongUtteranceTokens)
-            for (size_t k = ClauseTokens - 1; k + ClauseTokens < t.size() && !cut; ++k)
-                if (Has(t[k].punctuation, ",;:")) cut = k + 1;
-        if (cut) {
-            FliteUtterance rest;
-            rest.continuation = true;
-            rest.tokens.assign(utterance.tokens.begin() + cut, utterance.tokens.end());
-            utterance.tokens.resize(cut);
-            out.push_back(std::move(utterance));
-            out.push_back(std::move(rest));
-        } else {
-            out.push_back(std::move(utterance));
+        for (size_t from = first; from < i;) {
+            const bool continuation = from > first;
+            const size_t cut = continuation ? ClauseCut(tokens, from, i, LongRestTokens, RestClauseTokens)
+                                            : ClauseCut(tokens, from, i, LongUtteranceTokens, ClauseTokens);
+            out.push_back(
+                {std::vector<FliteToken>(tokens.begin() + from, tokens.begin() + cut), 0, continuation});
+            from = cut;
         }
+        first = i;
     }
 }
 

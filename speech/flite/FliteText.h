@@ -49,8 +49,10 @@ inline constexpr size_t LongUtteranceTokens = 16;
 // silences is one run of tokens, parted at blanks; typographic quotes, dashes and accented letters
 // become the ASCII Flite reads; punctuation alone is joined to the token before it. A run breaks
 // into utterances where Flite's own reader breaks a text (after ':', '?', '!', and after '.'
-// before a capital that does not follow an abbreviation); a long utterance is cut after its first
-// clause (',', ';' or ':' after at least 4 tokens, at least 4 tokens before its end). A token
+// before a capital that does not follow an abbreviation). An utterance of more than
+// LongUtteranceTokens is cut after its first clause (',', ';' or ':' after at least 4 tokens, at
+// least 4 tokens before its end), and its rest, while longer than 32 tokens, after each next clause
+// of at least 12: Flite makes nothing of an utterance before it has planned all of it. A token
 // takes the prosody of the piece its name starts in.
 std::vector<FliteUtterance> CutForFlite(std::u16string_view sapi, const std::vector<SpeechPiece>& pieces);
 

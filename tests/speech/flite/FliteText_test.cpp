@@ -64,6 +64,24 @@ TEST(CutForFlite, TokensUtterancesAndSilences) {
     }
 }
 
+// A very long sentence: its rest is cut again at clauses of 12 tokens or more while it is long.
+TEST(CutForFlite, AVeryLongSentenceIsSaidInClauses) {
+    std::u16string sentence;
+    for (int i = 0; i < 60; ++i) {
+        const std::string word =
+            "w" + std::to_string(i) + (i == 5 || i == 10 || i == 20 || i == 30 || i == 45 ? "," : "");
+        sentence += (i ? u" " : u"") + std::u16string(word.begin(), word.end());
+    }
+    std::vector<size_t> sizes;
+    std::vector<bool> continued;
+    for (const FliteUtterance& u : Cut(sentence + u".")) {
+        sizes.push_back(u.tokens.size());
+        continued.push_back(u.continuation);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{6, 15, 25, 14}));
+    EXPECT_EQ(continued, (std::vector<bool>{false, true, true, true}));
+}
+
 TEST(CutForFlite, EachNameLeadsBackToItsSapiText) {
     const std::u16string sapi =
         u"<voice required=\"Name=Microsoft Sam\">\u201cBo &amp; <emph>caf\u00e9</emph>,\u201d he said: "
