@@ -83,7 +83,7 @@ using Utterance = std::unique_ptr<cst_utterance, decltype(&delete_utterance)>;
 
 // The token of ours an item of Flite's Token relation was made from.
 const FliteToken* TokenOf(const cst_item* item, const std::vector<FliteToken>& tokens) {
-    if (!item) return nullptr;
+    if (!item || !item_feat_present(item, "pathwend_token")) return nullptr;
     const int index = item_feat_int(item, "pathwend_token");
     return index >= 0 && static_cast<size_t>(index) < tokens.size() ? &tokens[index] : nullptr;
 }
@@ -307,9 +307,17 @@ template <typename At> void ScaleF0(const std::vector<const FliteToken*>& owners
     }
 }
 
-// A clustergen voice predicts the whole track of the utterance's parameters and hands it straight
-// to its vocoder. Here the vocoder is stopped at its first samples, each word's frames take the
-// word's f0, and the track is smoothed and vocoded again as Flite's own synthesis does.
+// A clustergen voice predicts the whole track of the utterance's parameters (and with them its
+// segments' times) and hands it straight to its vocoder, which is stopped here at its first
+// samples.
+void PredictParameters(cst_utterance* utt) {
+    feat_set(utt->features, "streaming_info", audio_streaming_info_val(NewStream(StopAtOnce, nullptr)));
+    apply_synth_module(utt, &WaveSynthesis);
+    feat_remove(utt->features, "streaming_info");
+}
+
+// Each word's frames of the predicted track take the word's f0; the track is smoothed and vocoded
+// as Flite's own synthesis does, streaming into output.
 void ClustergenWave(cst_utterance* utt, const std::vector<FliteToken>& tokens, Output& output) {
     cst_cg_db* db = val_cg_db(utt_feat_val(utt, "cg_db"));
     cst_track* track = val_track(utt_feat_val(utt, "param_track"));
@@ -357,6 +365,28 @@ void PlanTimes(cst_utterance* utt, const std::vector<FliteToken>& tokens, int ra
     }
 }
 
+// A diphone voice's f0 targets take the f0 of the word each falls in.
+void ScaleTargets(cst_utterance* utt, const std::vector<FliteToken>& tokens) {
+    std::vector<const FliteToken*> owners;
+    std::vector<cst_item*> targets;
+    const cst_item* segment = utt_rel_head(utt, "Segment");
+    for (cst_item* t = utt_rel_head(utt, "Target"); t; t = item_next(t)) {
+        const float at = item_feat_float(t, "pos");
+        while (segment && item_feat_float(segment, "end") < at)
+            segment = item_next(segment);
+        owners.push_back(
+            segment ? TokenOf(path_to_item(segment, "R:SylStructure.parent.parent.R:Token.parent"), tokens)
+                    : nullptr);
+        targets.push_back(t);
+    }
+    std::vector<float> f0(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i)
+        f0[i] = item_feat_float(targets[i], "f0");
+    ScaleF0(owners, 1, [&](size_t i) -> float& { return f0[i]; });
+    for (size_t i = 0; i < targets.size(); ++i)
+        item_set_float(targets[i], "f0", f0[i]);
+}
+
 // Says one utterance into output with a voice at a duration stretch; phones, when given, receives
 // the utterance's phones instead and nothing is said.
 void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stretch, Output& output,
@@ -370,31 +400,10 @@ void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stret
     }
     const int rate = get_param_int(voice->features, "sample_rate", 16000);
     const bool clustergen = feat_present(utt->features, "cg_db");
-    if (clustergen) { // the segments' times are known once its parameters are
-        feat_set(utt->features, "streaming_info", audio_streaming_info_val(NewStream(StopAtOnce, nullptr)));
-        apply_synth_module(utt.get(), &WaveSynthesis);
-        feat_remove(utt->features, "streaming_info");
-    } else {
-        std::vector<const FliteToken*> owners;
-        std::vector<cst_item*> targets;
-        const cst_item* segment = utt_rel_head(utt.get(), "Segment");
-        for (cst_item* t = utt_rel_head(utt.get(), "Target"); t; t = item_next(t)) {
-            const float at = item_feat_float(t, "pos");
-            while (segment && item_feat_float(segment, "end") < at)
-                segment = item_next(segment);
-            owners.push_back(
-                segment ? TokenOf(path_to_item(segment, "R:SylStructure.parent.parent.R:Token.parent"),
-                                  utterance.tokens)
-                        : nullptr);
-            targets.push_back(t);
-        }
-        std::vector<float> f0(targets.size());
-        for (size_t i = 0; i < targets.size(); ++i)
-            f0[i] = item_feat_float(targets[i], "f0");
-        ScaleF0(owners, 1, [&](size_t i) -> float& { return f0[i]; });
-        for (size_t i = 0; i < targets.size(); ++i)
-            item_set_float(targets[i], "f0", f0[i]);
-    }
+    if (clustergen)
+        PredictParameters(utt.get());
+    else
+        ScaleTargets(utt.get(), utterance.tokens);
     std::vector<PlannedWord> words;
     std::vector<GainStep> gains;
     PlanTimes(utt.get(), utterance.tokens, rate, words, gains);
