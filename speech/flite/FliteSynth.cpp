@@ -70,11 +70,9 @@ cst_voice* VoiceLocked(std::string_view name) {
 
 std::string ProblemOf(std::string_view name) {
     std::string names;
-    for (const VoiceRow& row : VoiceTable)
-        names += std::string(names.empty()                      ? ""
-                             : &row == std::end(VoiceTable) - 1 ? " and "
-                                                                : ", ") +
-                 std::string(row.name);
+    const size_t count = std::size(VoiceTable);
+    for (size_t i = 0; i < count; ++i)
+        names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(VoiceTable[i].name);
     return "Flite has no voice called " + std::string(name) + "; it speaks with " + names + " (package " +
            std::string(FlitePackage) + ").";
 }

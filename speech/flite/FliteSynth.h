@@ -1,9 +1,11 @@
 #pragma once
 // Flite linked as a library, with the voices Debian builds into libflite: slt, rms and awb
-// (clustergen voices) and kal (the 16 kHz diphone voice cmu_us_kal16). Each text is cut into
-// utterances (FliteText.h) that Flite builds token by token, so each word keeps its prosody and
-// its place in the SAPI text; the clustergen voices hand their samples over as the vocoder makes
-// them. Flite keeps state of its own across calls: callers take turns.
+// (clustergen voices) and kal (the 16 kHz diphone voice cmu_us_kal16), all at 16 kHz. Each text is
+// cut into utterances (FliteText.h) that Flite builds token by token, so each word keeps its
+// prosody and its place in the SAPI text; the samples are handed over as the vocoder makes them.
+// Flite keeps state of its own across calls: callers take turns. The same text gives the same
+// samples, whatever was said before, as long as no other thread draws from rand() meanwhile (the
+// clustergen vocoder draws its noise from it).
 #include <string>
 #include <string_view>
 
