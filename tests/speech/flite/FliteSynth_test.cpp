@@ -1,5 +1,6 @@
 // Flite's voices through the engine interface: one paragraph holding every markup element,
-// measured in the samples and the word events each voice gives.
+// measured in the samples and the word events each voice gives. The tests run over a table of
+// engines and voices: another engine's voices are more rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,13 +28,13 @@ struct Spoken {
     std::vector<std::u16string> texts; // each word's range of the SAPI text
 };
 
-Spoken Speak(const std::u16string& sapi, const VoiceParams& voice) {
+Spoken Speak(Synthesizer& engine, const std::u16string& sapi, const VoiceParams& voice) {
     Spoken spoken;
     const WordSink words = [&](const SpokenWord& w) {
         spoken.words.push_back(w);
         spoken.texts.push_back(sapi.substr(w.begin, w.end - w.begin));
     };
-    FliteSynthesizer().Synthesize(
+    engine.Synthesize(
         sapi, voice,
         [&](std::span<const int16_t> s) {
             spoken.samples.insert(spoken.samples.end(), s.begin(), s.end());
@@ -68,27 +69,39 @@ double Length(std::span<const int16_t> s) {
     return double(s.size());
 }
 
-class FliteVoice : public testing::TestWithParam<const char*> {
-  protected:
-    VoiceParams Voice(int rate = DefaultRate, int volume = DefaultVolume) const {
-        return {GetParam(), rate, volume};
-    }
-    Spoken Speak(const std::u16string& sapi) const { return pathwend::Speak(sapi, Voice()); }
-    int Rate() const { return FliteSynthesizer().SampleRate(GetParam()); }
+// A row of the table the tests run over: an engine, one of its voices and the voice's rate.
+struct EngineVoice {
+    Synthesizer& (*engine)();
+    const char* voice;
+    int rate;
 };
 
-TEST_P(FliteVoice, IsOfferedAndSpeaksAt16kHz) {
-    const std::vector<std::string> voices = FliteSynthesizer().Voices();
-    EXPECT_NE(std::find(voices.begin(), voices.end(), GetParam()), voices.end());
-    EXPECT_EQ(FliteSynthesizer().VoiceProblem(GetParam()), "");
-    EXPECT_EQ(Rate(), 16000);
+class SynthesizerVoice : public testing::TestWithParam<EngineVoice> {
+  protected:
+    Synthesizer& Engine() const { return GetParam().engine(); }
+    const char* Name() const { return GetParam().voice; }
+    VoiceParams Voice(int rate = DefaultRate, int volume = DefaultVolume) const {
+        return {Name(), rate, volume};
+    }
+    Spoken Speak(const std::u16string& sapi, const VoiceParams& voice) const {
+        return pathwend::Speak(Engine(), sapi, voice);
+    }
+    Spoken Speak(const std::u16string& sapi) const { return Speak(sapi, Voice()); }
+    int Rate() const { return Engine().SampleRate(Name()); }
+};
+
+TEST_P(SynthesizerVoice, IsOfferedAndSpeaksAtItsRate) {
+    const std::vector<std::string> voices = Engine().Voices();
+    EXPECT_NE(std::find(voices.begin(), voices.end(), Name()), voices.end());
+    EXPECT_EQ(Engine().VoiceProblem(Name()), "");
+    EXPECT_EQ(Rate(), GetParam().rate);
     // At that rate its voice is in a speaking voice's range: a wrong rate would move it an octave.
     const double f0 = signal::MedianF0(Speak(Paragraph).samples, Rate());
     EXPECT_GT(f0, 75);
     EXPECT_LT(f0, 260);
 }
 
-TEST_P(FliteVoice, TellsWordsInOrderWithTheirPlacesInTheText) {
+TEST_P(SynthesizerVoice, TellsWordsInOrderWithTheirPlacesInTheText) {
     const Spoken s = Speak(Paragraph);
     const std::vector<std::u16string> expected = {
         u"Ann",     u"said",  u"the",    u"record", u"was", u"old",     u"and", u"Bo",   u"&amp;", u"I",
@@ -105,7 +118,7 @@ TEST_P(FliteVoice, TellsWordsInOrderWithTheirPlacesInTheText) {
 
 // Nothing else in Flite's audio is exact silence: the longest run of zeros is the silence, to
 // the sample.
-TEST_P(FliteVoice, TheSilenceIsExactlyItsLength) {
+TEST_P(SynthesizerVoice, TheSilenceIsExactlyItsLength) {
     const Spoken s = Speak(Paragraph);
     std::u16string longerText = Paragraph;
     longerText.replace(longerText.find(u"600"), 3, u"1500");
@@ -119,7 +132,7 @@ TEST_P(FliteVoice, TheSilenceIsExactlyItsLength) {
 }
 
 // Each element against the same paragraph without it, measured on the words it holds.
-TEST_P(FliteVoice, ProsodyElementsChangeTheirWords) {
+TEST_P(SynthesizerVoice, ProsodyElementsChangeTheirWords) {
     const Spoken marked = Speak(Paragraph);
     const int rate = Rate();
     const auto f0 = [rate](std::span<const int16_t> s) { return signal::MedianF0(s, rate); };
@@ -148,19 +161,19 @@ TEST_P(FliteVoice, ProsodyElementsChangeTheirWords) {
     }
 }
 
-TEST_P(FliteVoice, ListenersRateAndVolumeApply) {
+TEST_P(SynthesizerVoice, ListenersRateAndVolumeApply) {
     const std::u16string sentence = u"The ferry left the landing at noon, and nobody saw it go.";
     const Spoken normal = Speak(sentence);
-    const Spoken fast = pathwend::Speak(sentence, Voice(350));
-    const Spoken slow = pathwend::Speak(sentence, Voice(100));
-    const Spoken quiet = pathwend::Speak(sentence, Voice(DefaultRate, 50));
+    const Spoken fast = Speak(sentence, Voice(350));
+    const Spoken slow = Speak(sentence, Voice(100));
+    const Spoken quiet = Speak(sentence, Voice(DefaultRate, 50));
     EXPECT_NEAR(double(fast.samples.size()) / double(normal.samples.size()), 0.5, 0.05);
     EXPECT_NEAR(double(slow.samples.size()) / double(normal.samples.size()), 1.75, 0.1);
     EXPECT_NEAR(signal::Rms(quiet.samples) / signal::Rms(normal.samples), 0.5, 0.01);
-    EXPECT_EQ(signal::Rms(pathwend::Speak(sentence, Voice(DefaultRate, 0)).samples), 0);
+    EXPECT_EQ(signal::Rms(Speak(sentence, Voice(DefaultRate, 0)).samples), 0);
 }
 
-TEST_P(FliteVoice, PartOfSpeechChangesTheWord) {
+TEST_P(SynthesizerVoice, PartOfSpeechChangesTheWord) {
     for (const char16_t* word : {u"present", u"record", u"object"}) {
         const auto as = [&](const char16_t* part) {
             return Speak(u"They said <partofsp part=\"" + std::u16string(part) + u"\">" + word +
@@ -173,7 +186,7 @@ TEST_P(FliteVoice, PartOfSpeechChangesTheWord) {
 
 // A word starts where its sound starts after a pause: the first word, the word after the
 // silence and the word after the comma's pause.
-TEST_P(FliteVoice, WordsStartAtTheirSoundsOnsets) {
+TEST_P(SynthesizerVoice, WordsStartAtTheirSoundsOnsets) {
     const Spoken s = Speak(Paragraph);
     const double threshold = signal::Rms(s.samples) * 0.1;
     const int64_t tolerance = Rate() / 20;
@@ -191,12 +204,12 @@ TEST_P(FliteVoice, WordsStartAtTheirSoundsOnsets) {
     }
 }
 
-TEST_P(FliteVoice, SameTextSameSamplesFromAnyThread) {
+TEST_P(SynthesizerVoice, SameTextSameSamplesFromAnyThread) {
     const Spoken first = Speak(Paragraph);
     Spoken second, third;
     std::thread a([&] { second = Speak(Paragraph); });
     std::thread b([&] {
-        third = pathwend::Speak(u"Something else first.", Voice(200));
+        third = Speak(u"Something else first.", Voice(200));
         third = Speak(Paragraph);
     });
     a.join();
@@ -208,7 +221,7 @@ TEST_P(FliteVoice, SameTextSameSamplesFromAnyThread) {
 
 // Samples come as they are made: words are told between them, each before the samples that hold
 // its start; a sink that says stop ends the text, and the next one starts clean.
-TEST_P(FliteVoice, StreamsAndStopsWhenAsked) {
+TEST_P(SynthesizerVoice, StreamsAndStopsWhenAsked) {
     std::vector<int64_t> heldBeforeWord; // samples handed over before each word was told
     int64_t held = 0;
     size_t calls = 0;
@@ -216,7 +229,7 @@ TEST_P(FliteVoice, StreamsAndStopsWhenAsked) {
         heldBeforeWord.push_back(held);
         EXPECT_LE(held, w.sample);
     };
-    FliteSynthesizer().Synthesize(
+    Engine().Synthesize(
         Paragraph, Voice(),
         [&](std::span<const int16_t> s) {
             held += int64_t(s.size());
@@ -231,20 +244,24 @@ TEST_P(FliteVoice, StreamsAndStopsWhenAsked) {
 
     const Spoken whole = Speak(Paragraph);
     calls = 0;
-    FliteSynthesizer().Synthesize(Paragraph, Voice(), [&](std::span<const int16_t>) { return ++calls < 3; });
+    Engine().Synthesize(Paragraph, Voice(), [&](std::span<const int16_t>) { return ++calls < 3; });
     EXPECT_EQ(calls, 3u);
     EXPECT_EQ(Speak(Paragraph).samples, whole.samples);
 }
 
-TEST_P(FliteVoice, AnErrorInTheSinkIsRethrown) {
+TEST_P(SynthesizerVoice, AnErrorInTheSinkIsRethrown) {
     EXPECT_THROW(
-        FliteSynthesizer().Synthesize(
-            Paragraph, Voice(), [](std::span<const int16_t>) -> bool { throw std::logic_error("sink"); }),
+        Engine().Synthesize(Paragraph, Voice(),
+                            [](std::span<const int16_t>) -> bool { throw std::logic_error("sink"); }),
         std::logic_error);
     EXPECT_FALSE(Speak(u"Again.").samples.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, FliteVoice, testing::Values("slt", "rms", "awb", "kal"));
+INSTANTIATE_TEST_SUITE_P(
+    Flite, SynthesizerVoice,
+    testing::Values(EngineVoice{FliteSynthesizer, "slt", 16000}, EngineVoice{FliteSynthesizer, "rms", 16000},
+                    EngineVoice{FliteSynthesizer, "awb", 16000}, EngineVoice{FliteSynthesizer, "kal", 16000}),
+    [](const testing::TestParamInfo<EngineVoice>& info) { return std::string(info.param.voice); });
 
 TEST(FliteSynth, OffersItsVoicesMostNaturalFirst) {
     EXPECT_EQ(FliteSynthesizer().EngineName(), "Flite");
