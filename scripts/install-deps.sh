@@ -6,6 +6,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   qt6-base-dev libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
+  flite1-dev
   libsndfile1-dev libpulse-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation
