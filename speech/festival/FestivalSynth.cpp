@@ -1,0 +1,597 @@
+#include "speech/festival/FestivalSynth.h"
+
+#include <festival.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "speech/SapiMarkup.h"
+#include "speech/festival/HtsEngine.h"
+
+namespace pathwend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The most natural voice first; the others installed follow by name.
+constexpr std::string_view PreferredVoice = "cmu_us_slt_arctic_hts";
+constexpr std::string_view PreferredVoicePackage = "festvox-us-slt-hts";
+
+// Syllables of an emphasised word take this much longer than the voice would give them.
+constexpr double EmphasisStretch = 1.3;
+// The pause the voice makes at a comma, kept at the end of a clause that the next one follows.
+constexpr double ClausePauseSeconds = 0.15;
+// Samples handed to the sink at a time: a cancelled text stops after one of these.
+constexpr double BlockSeconds = 0.05;
+// A clause this long without a clause mark is cut at its next blank, so sound starts soon.
+constexpr size_t LongClauseBytes = 240;
+
+// ---------------------------------------------------------------------------------------------
+// What is installed, judged by its files alone: Festival is never started for it.
+
+struct VoiceFiles {
+    std::string name;
+    fs::path htsVoice;
+};
+
+std::vector<VoiceFiles> InstalledVoiceFiles(const FestivalPlaces& places) {
+    std::vector<VoiceFiles> voices;
+    std::error_code error;
+    for (const fs::directory_entry& language : fs::directory_iterator(places.voices, error)) {
+        std::error_code inner;
+        for (const fs::directory_entry& dir : fs::directory_iterator(language.path(), inner)) {
+            const std::string name = dir.path().filename().string();
+            const bool plain = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            });
+            if (!plain || !name.ends_with("_hts") || !fs::is_regular_file(dir.path() / "festvox" / (name + ".scm")))
+                continue;
+            const fs::path model = dir.path() / "hts" / (name + ".htsvoice");
+            if (fs::is_regular_file(model)) voices.push_back({name, model});
+        }
+    }
+    std::sort(voices.begin(), voices.end(), [](const VoiceFiles& a, const VoiceFiles& b) {
+        return std::pair(a.name != PreferredVoice, a.name) < std::pair(b.name != PreferredVoice, b.name);
+    });
+    voices.erase(std::unique(voices.begin(), voices.end(),
+                             [](const VoiceFiles& a, const VoiceFiles& b) { return a.name == b.name; }),
+                 voices.end());
+    return voices;
+}
+
+// The package that brings Festival's own data when a file of it is missing; else empty.
+std::string MissingFestivalPackage(const FestivalPlaces& places) {
+    const fs::path library = places.library;
+    if (!fs::is_regular_file(library / "init.scm") || !fs::is_regular_file(library / "hts.scm")) return "festival";
+    if (!fs::is_regular_file(library / "dicts" / "cmu" / "cmudict-0.4.out")) return "festlex-cmu";
+    if (!fs::is_regular_file(library / "dicts" / "wsj.wp39.poslexR")) return "festlex-poslex";
+    return {};
+}
+
+std::string ProblemOf(const FestivalPlaces& places, std::string_view voice) {
+    const std::string name(voice.empty() ? PreferredVoice : voice);
+    const std::string festival = MissingFestivalPackage(places);
+    if (!festival.empty()) return "The voice " + name + " needs the package " + festival + ".";
+    for (const VoiceFiles& v : InstalledVoiceFiles(places))
+        if (v.name == name) return {};
+    if (name == PreferredVoice) return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) + ".";
+    return "Festival has no HTS voice " + name + " here; its voices come in packages such as " +
+           std::string(PreferredVoicePackage) + ".";
+}
+
+int SampleRateOf(const fs::path& htsVoice) {
+    std::ifstream in(htsVoice);
+    std::string line;
+    for (int i = 0; i < 16 && std::getline(in, line); ++i)
+        if (line.starts_with("SAMPLING_FREQUENCY:")) return std::atoi(line.c_str() + 19);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The text cut into what Festival says as one utterance each: clauses of one prosody.
+
+enum Mark : uint8_t { Emphasis = 1, Noun = 2, Verb = 4 };
+
+struct Stretch {
+    std::string text;               // what Festival reads: printable ASCII
+    std::vector<uint32_t> sources;  // for each byte of text, its SAPI code unit
+    std::vector<uint8_t> marks;     // for each byte of text, its Marks
+    double speed = 1;
+    double halfTones = 0;
+    double gain = 1;
+    int silenceSamples = 0;         // a silence, when text is empty
+    bool pauseAfter = false;        // ends with the voice's pause: the text's end
+    bool clauseAfter = false;       // another clause follows at once
+};
+
+// The code point at text[at], advancing at past it; U+FFFD for a malformed byte.
+char32_t NextCodePoint(const std::string& text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return c;
+}
+
+// What Festival reads for a character: ASCII stands for itself, typographic quotes and dashes for
+// their plain forms; anything else it would not know is a blank.
+std::string_view Readable(char32_t c) {
+    static const char ascii[128 - 32 + 1] =
+        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ";
+    if (c >= 32 && c < 127) return std::string_view(ascii + (c - 32), 1);
+    switch (c) {
+    case U'\u2018': case U'\u2019': case U'\u201B': return "'";
+    case U'\u201C': case U'\u201D': case U'\u201E': return "\"";
+    case U'\u2013': case U'\u2014': case U'\u2015': case U'\u2212': return "-";
+    case U'\u2026': return "...";
+    default: return " ";
+    }
+}
+
+bool ClauseEnds(const std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'' || text[end - 1] == ')')) --end;
+    if (end == 0) return false;
+    const char mark = text[end - 1];
+    if (mark == ',' || mark == ';' || mark == ':' || mark == '!' || mark == '?') return true;
+    if (mark != '.') return false;
+    // "Mr. Smith": a short capitalised word before the full stop is taken for an abbreviation.
+    size_t word = end - 1;
+    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1]))) --word;
+    const size_t letters = end - 1 - word;
+    return !(letters > 0 && letters <= 3 && std::isupper(static_cast<unsigned char>(text[word])));
+}
+
+bool Speakable(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+std::vector<Stretch> Stretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice, int sampleRate) {
+    const double listenerSpeed = std::clamp(voice.rate, MinRate, MaxRate) / double(DefaultRate);
+    const double listenerGain = std::clamp(voice.volume, MinVolume, MaxVolume) / double(DefaultVolume);
+    std::vector<Stretch> stretches;
+    Stretch current;
+    const auto cut = [&] {
+        Stretch next;
+        next.speed = current.speed, next.halfTones = current.halfTones, next.gain = current.gain;
+        if (Speakable(current.text)) {
+            if (!stretches.empty() && !stretches.back().text.empty()) stretches.back().clauseAfter = true;
+            stretches.push_back(std::move(current));
+        }
+        current = std::move(next);
+    };
+    for (const SpeechPiece& piece : pieces) {
+        if (piece.text.empty()) {
+            cut();
+            Stretch silence;
+            silence.silenceSamples = static_cast<int>(std::lround(piece.silenceMs / 1000.0 * sampleRate));
+            stretches.push_back(std::move(silence));
+            continue;
+        }
+        const double speed = piece.rate * listenerSpeed;
+        const double halfTones = 12 * std::log2(piece.pitch);
+        const double gain = piece.volume * listenerGain;
+        if (current.speed != speed || current.halfTones != halfTones || current.gain != gain) {
+            cut();
+            current.speed = speed, current.halfTones = halfTones, current.gain = gain;
+        }
+        const uint8_t marks = (piece.emphasis ? Emphasis : 0) | (piece.part == SpeechPiece::Part::Noun ? Noun : 0) |
+                              (piece.part == SpeechPiece::Part::Verb ? Verb : 0);
+        for (size_t at = 0; at < piece.text.size();) {
+            const uint32_t source = piece.sources[at];
+            const std::string_view readable = Readable(NextCodePoint(piece.text, at));
+            if (readable == " " && (ClauseEnds(current.text) || current.text.size() >= LongClauseBytes)) {
+                cut();
+                continue;
+            }
+            current.text += readable;
+            current.sources.insert(current.sources.end(), readable.size(), source);
+            current.marks.insert(current.marks.end(), readable.size(), marks);
+        }
+    }
+    cut();
+    for (auto last = stretches.rbegin(); last != stretches.rend(); ++last)
+        if (!last->text.empty()) {
+            last->pauseAfter = true;
+            break;
+        }
+    return stretches;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Festival's thread and what it hands back.
+
+struct Output {
+    std::vector<int16_t> samples;
+    std::vector<SpokenWord> words; // samples counted from the text's start
+};
+
+struct Job {
+    std::vector<Stretch> stretches;
+    std::string voice;
+    // Guarded by the worker's mutex.
+    std::deque<Output> outputs;
+    bool done = false;
+    bool cancelled = false;
+    std::exception_ptr error;
+};
+
+// The text quoted as a Lisp string.
+std::string LispString(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The steps of Festival's Text utterance type up to its waveform, in three parts so that we can
+// choose the lexicon's entries and mark the accents in between; the last leaves the HTS labels.
+constexpr const char* Definitions = R"((begin
+  (define (pathwend_tokens utt)
+    (Initialize utt) (Text utt) (Token_POS utt) (Token utt) (POS utt) utt)
+  (define (pathwend_words utt)
+    (Phrasify utt) (Word utt) (Pauses utt) (Intonation utt) utt)
+  (define (pathwend_labels utt)
+    (PostLex utt) (Duration utt) (Int_Targets utt)
+    (set! pathwend_label_list (hts_dump_feats_string_list utt hts_feats_list))
+    utt)))";
+
+class FestivalWorker {
+  public:
+    static FestivalWorker& Instance() {
+        static FestivalWorker worker;
+        return worker;
+    }
+
+    ~FestivalWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        jobsChanged_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Run(const std::shared_ptr<Job>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(job);
+            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        }
+        jobsChanged_.notify_all();
+    }
+
+    // The next output of job; false when the job is done (its error, if any, is then set).
+    bool Next(Job& job, Output& output) {
+        std::unique_lock lock(mutex_);
+        outputsChanged_.wait(lock, [&] { return job.done || !job.outputs.empty(); });
+        if (job.outputs.empty()) return false;
+        output = std::move(job.outputs.front());
+        job.outputs.pop_front();
+        return true;
+    }
+
+    void Cancel(Job& job) {
+        std::lock_guard lock(mutex_);
+        job.cancelled = true;
+    }
+
+  private:
+    FestivalWorker() = default;
+
+    void Loop() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                jobsChanged_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
+                if (quit_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                Speak(*job);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                job->error = error;
+                job->done = true;
+            }
+            outputsChanged_.notify_all();
+        }
+    }
+
+    bool Cancelled(const Job& job) {
+        std::lock_guard lock(mutex_);
+        return job.cancelled || quit_;
+    }
+
+    void Eval(const std::string& command) {
+        if (!festival_eval_command(command.c_str()))
+            throw std::runtime_error("The Festival speech engine failed at " + command.substr(0, 60));
+    }
+
+    // Festival is started once, on this thread; a failed start is the answer to every job.
+    void Start() {
+        if (!startFailure_.empty()) throw std::runtime_error(startFailure_);
+        if (started_) return;
+        started_ = true;
+        festival_initialize(1, FESTIVAL_HEAP_SIZE);
+        if (!festival_eval_command(Definitions)) {
+            startFailure_ = "The Festival speech engine could not start";
+            throw std::runtime_error(startFailure_);
+        }
+    }
+
+    HtsEngine& SelectVoice(const std::string& voice) {
+        if (voice != voice_) {
+            voice_.clear();
+            Eval("(voice_" + voice + ")");
+            Eval("(set! pathwend_voice_file (cadr (assoc_string \"-m\" hts_engine_params)))");
+            const std::string file = get_c_string(siod_get_lval("pathwend_voice_file", "no HTS voice file"));
+            auto& engine = engines_[voice];
+            if (!engine) engine = std::make_unique<HtsEngine>(file);
+            voice_ = voice;
+        }
+        return *engines_[voice_];
+    }
+
+    void Speak(Job& job) {
+        Start();
+        HtsEngine& engine = SelectVoice(job.voice);
+        int64_t position = 0;
+        for (const Stretch& stretch : job.stretches) {
+            if (Cancelled(job)) return;
+            Output output;
+            if (stretch.text.empty())
+                output.samples.assign(static_cast<size_t>(stretch.silenceSamples), 0);
+            else
+                output = SpeakStretch(stretch, engine, position);
+            position += static_cast<int64_t>(output.samples.size());
+            {
+                std::lock_guard lock(mutex_);
+                job.outputs.push_back(std::move(output));
+            }
+            outputsChanged_.notify_all();
+        }
+    }
+
+    Output SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position);
+
+    std::mutex mutex_;
+    std::condition_variable jobsChanged_, outputsChanged_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    bool quit_ = false;
+    std::thread thread_;
+    // Only Festival's thread touches these.
+    bool started_ = false;
+    std::string startFailure_;
+    std::string voice_;
+    std::map<std::string, std::unique_ptr<HtsEngine>> engines_;
+};
+
+// The item of the relation that holds it in the Token relation's tree above it.
+EST_Item* TokenOf(EST_Item* word) {
+    EST_Item* inToken = word->as_relation("Token");
+    return inToken ? parent(inToken) : nullptr;
+}
+
+EST_Item* WordOfSegment(EST_Item* segment) {
+    EST_Item* inSyllable = segment->as_relation("SylStructure");
+    EST_Item* syllable = inSyllable ? parent(inSyllable) : nullptr;
+    EST_Item* word = syllable ? parent(syllable) : nullptr;
+    return word ? word->as_relation("Word") : nullptr;
+}
+
+void Accent(EST_Utterance& utt, EST_Item* word) {
+    if (!utt.relation_present("Intonation") || !utt.relation_present("IntEvent")) return;
+    EST_Item* inSyllables = word->as_relation("SylStructure");
+    for (EST_Item* syllable = inSyllables ? daughter1(inSyllables) : nullptr; syllable; syllable = inext(syllable)) {
+        if (syllable->I("stress", 0) != 1) continue;
+        EST_Item* accent = syllable->as_relation("Intonation");
+        if (!accent) accent = utt.relation("Intonation")->append(syllable);
+        if (daughter1(accent)) continue;
+        EST_Item* event = utt.relation("IntEvent")->append();
+        event->set_name("H*");
+        accent->append_daughter(event);
+    }
+}
+
+Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position) {
+    auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
+    utt->f.set("type", "Text");
+    utt->f.set("iform", LispString(stretch.text).c_str());
+    setvar(rintern("pathwend_utt"), siod(utt), NIL);
+    struct Release {
+        ~Release() { setvar(rintern("pathwend_utt"), NIL, NIL); }
+    } release;
+    Eval("(pathwend_tokens pathwend_utt)");
+
+    // Each token's bytes of the stretch: Festival keeps its name, without the blanks and the
+    // punctuation around it, in order.
+    std::map<EST_Item*, std::pair<size_t, size_t>> tokens;
+    size_t cursor = 0;
+    for (EST_Item* token = utt->relation("Token")->head(); token; token = inext(token)) {
+        const std::string name(static_cast<const char*>(token->name()));
+        if (name.empty()) continue;
+        const size_t at = stretch.text.find(name, cursor);
+        if (at == std::string::npos) continue;
+        tokens[token] = {at, at + name.size()};
+        cursor = at + name.size();
+    }
+    const auto marksOf = [&](EST_Item* word) {
+        uint8_t marks = 0;
+        if (auto it = tokens.find(TokenOf(word)); it != tokens.end())
+            for (size_t i = it->second.first; i < it->second.second; ++i)
+                marks |= stretch.marks[i];
+        return marks;
+    };
+    for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word)) {
+        const uint8_t marks = marksOf(word);
+        if (marks & (Noun | Verb)) word->set("hg_pos", marks & Noun ? "n" : "v");
+    }
+    Eval("(pathwend_words pathwend_utt)");
+    for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word))
+        if (marksOf(word) & Emphasis) Accent(*utt, word);
+    Eval("(pathwend_labels pathwend_utt)");
+
+    std::vector<std::string> labels;
+    for (LISP l = siod_get_lval("pathwend_label_list", nullptr); l != NIL; l = cdr(l))
+        labels.emplace_back(get_c_string(car(l)));
+    std::vector<EST_Item*> segments;
+    for (EST_Item* segment = utt->relation("Segment")->head(); segment; segment = inext(segment))
+        segments.push_back(segment);
+    Output output;
+    if (labels.empty() || labels.size() != segments.size()) return output;
+
+    HtsEngine::Result voiced = engine.Synthesize(labels, {}, stretch.speed, stretch.halfTones);
+    std::vector<bool> emphasised(segments.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+        EST_Item* word = WordOfSegment(segments[i]);
+        emphasised[i] = word && (marksOf(word) & Emphasis);
+    }
+    if (voiced.frames.size() == segments.size() && std::find(emphasised.begin(), emphasised.end(), true) != emphasised.end()) {
+        // Emphasised words again, longer, everything else as the voice first said it.
+        std::vector<int> frames = voiced.frames;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (emphasised[i]) frames[i] = static_cast<int>(std::lround(frames[i] * EmphasisStretch));
+        voiced = engine.Synthesize(labels, frames, stretch.speed, stretch.halfTones);
+    }
+    if (voiced.frames.size() != segments.size())
+        throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+
+    // The pause before the first sound is left out (a text starts with its first word, a clause
+    // follows the last one's pause); the pause after the last sound is the voice's own at the
+    // text's end, a short one before the next clause, none before a silence of the markup.
+    const int period = engine.FramePeriod();
+    const auto isPause = [&](size_t i) { return segments[i]->name() == "pau"; };
+    const int64_t total = static_cast<int64_t>(voiced.samples.size());
+    int64_t begin = isPause(0) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
+    int64_t end = total;
+    if (!stretch.pauseAfter && segments.size() > 1 && isPause(segments.size() - 1)) {
+        const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
+        const int64_t keep = stretch.clauseAfter ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
+        end = std::min(total, lastSound + keep);
+    }
+    output.samples.reserve(static_cast<size_t>(end - begin));
+    for (int64_t i = begin; i < end; ++i)
+        output.samples.push_back(static_cast<int16_t>(
+            std::clamp<double>(std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
+
+    // A word for each token, where its first sound starts.
+    std::set<EST_Item*> told;
+    int64_t frame = 0;
+    for (size_t i = 0; i < segments.size(); frame += voiced.frames[i], ++i) {
+        EST_Item* word = WordOfSegment(segments[i]);
+        EST_Item* token = word ? TokenOf(word) : nullptr;
+        auto range = tokens.find(token);
+        if (range == tokens.end() || !told.insert(token).second) continue;
+        const auto [first, last] = range->second;
+        SpokenWord spoken;
+        spoken.begin = stretch.sources[first];
+        spoken.end = std::max<size_t>(spoken.begin, stretch.sources[last - 1]) + 1;
+        spoken.sample = position + std::clamp<int64_t>(frame * period - begin, 0, end - begin);
+        output.words.push_back(spoken);
+    }
+    return output;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class FestivalSynth final : public Synthesizer {
+  public:
+    explicit FestivalSynth(FestivalPlaces places) : places_(std::move(places)) {}
+
+    std::string_view EngineName() const override { return "Festival"; }
+
+    std::vector<std::string> Voices() override {
+        std::vector<std::string> names;
+        if (!MissingFestivalPackage(places_).empty()) return names;
+        for (const VoiceFiles& v : InstalledVoiceFiles(places_))
+            names.push_back(v.name);
+        return names;
+    }
+
+    std::string VoiceProblem(std::string_view voice) override { return ProblemOf(places_, voice); }
+
+    int SampleRate(std::string_view voice) override {
+        if (!ProblemOf(places_, voice).empty()) return 0;
+        const std::string name(voice.empty() ? PreferredVoice : voice);
+        for (const VoiceFiles& v : InstalledVoiceFiles(places_))
+            if (v.name == name) return SampleRateOf(v.htsVoice);
+        return 0;
+    }
+
+    void Synthesize(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                    const WordSink* words) override {
+        const std::string problem = VoiceProblem(voice.voice);
+        if (!problem.empty()) throw std::runtime_error(problem);
+        const int rate = SampleRate(voice.voice);
+        auto job = std::make_shared<Job>();
+        job->voice = voice.voice.empty() ? std::string(PreferredVoice) : voice.voice;
+        job->stretches = Stretches(SapiXmlToPieces(sapiXml), voice, rate);
+        FestivalWorker& worker = FestivalWorker::Instance();
+        worker.Run(job);
+        const size_t block = static_cast<size_t>(std::max(1.0, BlockSeconds * rate));
+        int64_t delivered = 0;
+        try {
+            for (Output output; worker.Next(*job, output);) {
+                size_t word = 0;
+                for (size_t at = 0; at < output.samples.size() || word < output.words.size(); at += block) {
+                    const size_t count = std::min(block, output.samples.size() - std::min(at, output.samples.size()));
+                    const int64_t blockEnd = delivered + static_cast<int64_t>(count);
+                    for (; word < output.words.size() && (output.words[word].sample < blockEnd || count == 0); ++word)
+                        if (words) (*words)(output.words[word]);
+                    if (count == 0) break;
+                    if (!sink(std::span<const int16_t>(output.samples.data() + at, count))) {
+                        worker.Cancel(*job);
+                        return;
+                    }
+                    delivered = blockEnd;
+                }
+            }
+        } catch (...) {
+            worker.Cancel(*job);
+            throw;
+        }
+        if (job->error) std::rethrow_exception(job->error);
+    }
+
+  private:
+    const FestivalPlaces places_;
+};
+
+} // namespace
+
+Synthesizer& FestivalSynthesizer() {
+    static FestivalSynth synth{FestivalPlaces{}};
+    return synth;
+}
+
+std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {
+    return std::make_unique<FestivalSynth>(std::move(places));
+}
+
+} // namespace pathwend

@@ -1,0 +1,27 @@
+#pragma once
+// Festival's HTS voices without a sound device: SAPI 5 XML to 16-bit mono samples, through
+// Festival's library (its text analysis and lexicons) and the HTS engine inside it.
+// Festival's interpreter keeps global state and is not thread-safe: one thread of ours owns it
+// for the whole process, started on the first synthesis; callers on any thread hand it their
+// texts and receive the samples and words on their own thread.
+#include <memory>
+#include <string>
+
+#include "speech/Synthesizer.h"
+
+namespace pathwend {
+
+// Where Festival's data and its voices are looked for.
+struct FestivalPlaces {
+    std::string library = "/usr/share/festival";       // init.scm, dicts/ (festival, festlex-*)
+    std::string voices = "/usr/share/festival/voices"; // LANGUAGE/VOICE/ (festvox-*)
+};
+
+// The process's Festival synthesizer, with the installed data.
+Synthesizer& FestivalSynthesizer();
+
+// One that judges which voices are installed by the files in places (for trying a machine
+// without them); it speaks through the same thread and the installed data as the one above.
+std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places);
+
+} // namespace pathwend
