@@ -33,6 +33,10 @@ constexpr double EmphasisStretch = 1.3;
 constexpr double ClausePauseSeconds = 0.15;
 // Samples handed to the sink at a time: a cancelled text stops after one of these.
 constexpr double BlockSeconds = 0.05;
+// Cells of Festival's Lisp heap, all of which it touches when it starts. The voice and its
+// lexicon need about half a million; Festival's own default of ten million costs 300 MB and two
+// seconds.
+constexpr int HeapCells = 2000000;
 // A clause this long without a clause mark is cut at its next blank, so sound starts soon.
 constexpr size_t LongClauseBytes = 240;
 
@@ -304,7 +308,12 @@ class FestivalWorker {
             {
                 std::unique_lock lock(mutex_);
                 jobsChanged_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
-                if (quit_) return;
+                if (quit_) {
+                    for (const std::shared_ptr<Job>& left : jobs_)
+                        left->done = true;
+                    outputsChanged_.notify_all();
+                    return;
+                }
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -338,7 +347,7 @@ class FestivalWorker {
         if (!startFailure_.empty()) throw std::runtime_error(startFailure_);
         if (started_) return;
         started_ = true;
-        festival_initialize(1, FESTIVAL_HEAP_SIZE);
+        festival_initialize(1, HeapCells);
         if (!festival_eval_command(Definitions)) {
             startFailure_ = "The Festival speech engine could not start";
             throw std::runtime_error(startFailure_);
@@ -584,6 +593,13 @@ class FestivalSynth final : public Synthesizer {
 };
 
 } // namespace
+
+void StartFestival(std::string_view voice) {
+    if (!ProblemOf(FestivalPlaces{}, voice).empty()) return;
+    auto job = std::make_shared<Job>();
+    job->voice = voice.empty() ? std::string(PreferredVoice) : std::string(voice);
+    FestivalWorker::Instance().Run(job);
+}
 
 Synthesizer& FestivalSynthesizer() {
     static FestivalSynth synth{FestivalPlaces{}};

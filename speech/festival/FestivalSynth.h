@@ -6,6 +6,7 @@
 // texts and receive the samples and words on their own thread.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "speech/Synthesizer.h"
 
@@ -19,6 +20,11 @@ struct FestivalPlaces {
 
 // The process's Festival synthesizer, with the installed data.
 Synthesizer& FestivalSynthesizer();
+
+// Starts Festival's thread and has it load the voice (one of Voices(), empty for the first),
+// which takes about a second, and returns at once: the first text is then spoken without that
+// wait. Does nothing when the voice cannot speak.
+void StartFestival(std::string_view voice);
 
 // One that judges which voices are installed by the files in places (for trying a machine
 // without them); it speaks through the same thread and the installed data as the one above.

@@ -89,6 +89,13 @@ TEST(FestivalSynth, WordsInOrderWithTheirPlacesInTheText) {
     EXPECT_LT(s.words.back().sample, int64_t(s.samples.size()));
 }
 
+// Festival reads the text as a string of its Lisp: quotes and backslashes in the text stay text.
+TEST(FestivalSynth, QuotesAndBackslashesAreText) {
+    const Spoken s = Speak(u"He said &quot;no (never)&quot; \\ twice.\\\"");
+    const std::vector<std::u16string> expected = {u"He", u"said", u"no", u"never", u"\\", u"twice.\\"};
+    EXPECT_EQ(s.texts, expected);
+}
+
 TEST(FestivalSynth, TheSilenceIsExactlyItsLength) {
     const Spoken s = Speak(Paragraph);
     const Spoken without = Speak(Without(Paragraph, u"<silence msec=\"500\"/>", u""));
@@ -177,6 +184,7 @@ TEST(FestivalSynth, SameTextSameSamplesFromAnyThread) {
 // The first samples come after the first clause is made, not the whole text; a sink that says
 // stop ends the text, and the next one starts clean.
 TEST(FestivalSynth, StreamsByClauseAndStopsWhenAsked) {
+    StartFestival("");
     const Spoken whole = Speak(Paragraph);
     size_t wordsBeforeFirstSamples = 0, calls = 0;
     const WordSink words = [&](const SpokenWord&) { wordsBeforeFirstSamples += calls == 0; };
