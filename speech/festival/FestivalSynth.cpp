@@ -17,6 +17,7 @@
 
 #include "speech/SapiMarkup.h"
 #include "speech/festival/HtsEngine.h"
+#include "speech/festival/Stretches.h"
 
 namespace pathwend {
 namespace {
@@ -37,8 +38,6 @@ constexpr double BlockSeconds = 0.05;
 // lexicon need about half a million; Festival's own default of ten million costs 300 MB and two
 // seconds.
 constexpr int HeapCells = 2000000;
-// A clause this long without a clause mark is cut at its next blank, so sound starts soon.
-constexpr size_t LongClauseBytes = 240;
 
 // ---------------------------------------------------------------------------------------------
 // What is installed, judged by its files alone: Festival is never started for it.
@@ -99,124 +98,6 @@ int SampleRateOf(const fs::path& htsVoice) {
     for (int i = 0; i < 16 && std::getline(in, line); ++i)
         if (line.starts_with("SAMPLING_FREQUENCY:")) return std::atoi(line.c_str() + 19);
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The text cut into what Festival says as one utterance each: clauses of one prosody.
-
-enum Mark : uint8_t { Emphasis = 1, Noun = 2, Verb = 4 };
-
-struct Stretch {
-    std::string text;               // what Festival reads: printable ASCII
-    std::vector<uint32_t> sources;  // for each byte of text, its SAPI code unit
-    std::vector<uint8_t> marks;     // for each byte of text, its Marks
-    double speed = 1;
-    double halfTones = 0;
-    double gain = 1;
-    int silenceSamples = 0;         // a silence, when text is empty
-    bool pauseAfter = false;        // ends with the voice's pause: the text's end
-    bool clauseAfter = false;       // another clause follows at once
-};
-
-// The code point at text[at], advancing at past it; U+FFFD for a malformed byte.
-char32_t NextCodePoint(const std::string& text, size_t& at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i)
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return c;
-}
-
-// What Festival reads for a character: ASCII stands for itself, typographic quotes and dashes for
-// their plain forms; anything else it would not know is a blank.
-std::string_view Readable(char32_t c) {
-    static const char ascii[128 - 32 + 1] =
-        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ";
-    if (c >= 32 && c < 127) return std::string_view(ascii + (c - 32), 1);
-    switch (c) {
-    case U'\u2018': case U'\u2019': case U'\u201B': return "'";
-    case U'\u201C': case U'\u201D': case U'\u201E': return "\"";
-    case U'\u2013': case U'\u2014': case U'\u2015': case U'\u2212': return "-";
-    case U'\u2026': return "...";
-    default: return " ";
-    }
-}
-
-bool ClauseEnds(const std::string& text) {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'' || text[end - 1] == ')')) --end;
-    if (end == 0) return false;
-    const char mark = text[end - 1];
-    if (mark == ',' || mark == ';' || mark == ':' || mark == '!' || mark == '?') return true;
-    if (mark != '.') return false;
-    // "Mr. Smith": a short capitalised word before the full stop is taken for an abbreviation.
-    size_t word = end - 1;
-    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1]))) --word;
-    const size_t letters = end - 1 - word;
-    return !(letters > 0 && letters <= 3 && std::isupper(static_cast<unsigned char>(text[word])));
-}
-
-bool Speakable(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
-}
-
-std::vector<Stretch> Stretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice, int sampleRate) {
-    const double listenerSpeed = std::clamp(voice.rate, MinRate, MaxRate) / double(DefaultRate);
-    const double listenerGain = std::clamp(voice.volume, MinVolume, MaxVolume) / double(DefaultVolume);
-    std::vector<Stretch> stretches;
-    Stretch current;
-    const auto cut = [&] {
-        Stretch next;
-        next.speed = current.speed, next.halfTones = current.halfTones, next.gain = current.gain;
-        if (Speakable(current.text)) {
-            if (!stretches.empty() && !stretches.back().text.empty()) stretches.back().clauseAfter = true;
-            stretches.push_back(std::move(current));
-        }
-        current = std::move(next);
-    };
-    for (const SpeechPiece& piece : pieces) {
-        if (piece.text.empty()) {
-            cut();
-            Stretch silence;
-            silence.silenceSamples = static_cast<int>(std::lround(piece.silenceMs / 1000.0 * sampleRate));
-            stretches.push_back(std::move(silence));
-            continue;
-        }
-        const double speed = piece.rate * listenerSpeed;
-        const double halfTones = 12 * std::log2(piece.pitch);
-        const double gain = piece.volume * listenerGain;
-        if (current.speed != speed || current.halfTones != halfTones || current.gain != gain) {
-            cut();
-            current.speed = speed, current.halfTones = halfTones, current.gain = gain;
-        }
-        const uint8_t marks = (piece.emphasis ? Emphasis : 0) | (piece.part == SpeechPiece::Part::Noun ? Noun : 0) |
-                              (piece.part == SpeechPiece::Part::Verb ? Verb : 0);
-        for (size_t at = 0; at < piece.text.size();) {
-            const uint32_t source = piece.sources[at];
-            const std::string_view readable = Readable(NextCodePoint(piece.text, at));
-            if (readable == " " && (ClauseEnds(current.text) || current.text.size() >= LongClauseBytes)) {
-                cut();
-                continue;
-            }
-            current.text += readable;
-            current.sources.insert(current.sources.end(), readable.size(), source);
-            current.marks.insert(current.marks.end(), readable.size(), marks);
-        }
-    }
-    cut();
-    for (auto last = stretches.rbegin(); last != stretches.rend(); ++last)
-        if (!last->text.empty()) {
-            last->pauseAfter = true;
-            break;
-        }
-    return stretches;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,11 +340,11 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     };
     for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word)) {
         const uint8_t marks = marksOf(word);
-        if (marks & (Noun | Verb)) word->set("hg_pos", marks & Noun ? "n" : "v");
+        if (marks & (SaidAsNoun | SaidAsVerb)) word->set("hg_pos", marks & SaidAsNoun ? "n" : "v");
     }
     Eval("(pathwend_words pathwend_utt)");
     for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word))
-        if (marksOf(word) & Emphasis) Accent(*utt, word);
+        if (marksOf(word) & Emphasised) Accent(*utt, word);
     Eval("(pathwend_labels pathwend_utt)");
 
     std::vector<std::string> labels;
@@ -479,7 +360,7 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     std::vector<bool> emphasised(segments.size());
     for (size_t i = 0; i < segments.size(); ++i) {
         EST_Item* word = WordOfSegment(segments[i]);
-        emphasised[i] = word && (marksOf(word) & Emphasis);
+        emphasised[i] = word && (marksOf(word) & Emphasised);
     }
     if (voiced.frames.size() == segments.size() && std::find(emphasised.begin(), emphasised.end(), true) != emphasised.end()) {
         // Emphasised words again, longer, everything else as the voice first said it.
@@ -499,9 +380,9 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     const int64_t total = static_cast<int64_t>(voiced.samples.size());
     int64_t begin = isPause(0) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
     int64_t end = total;
-    if (!stretch.pauseAfter && segments.size() > 1 && isPause(segments.size() - 1)) {
+    if (!stretch.textEnds && segments.size() > 1 && isPause(segments.size() - 1)) {
         const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
-        const int64_t keep = stretch.clauseAfter ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
+        const int64_t keep = stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
         end = std::min(total, lastSound + keep);
     }
     output.samples.reserve(static_cast<size_t>(end - begin));
@@ -560,7 +441,7 @@ class FestivalSynth final : public Synthesizer {
         const int rate = SampleRate(voice.voice);
         auto job = std::make_shared<Job>();
         job->voice = voice.voice.empty() ? std::string(PreferredVoice) : voice.voice;
-        job->stretches = Stretches(SapiXmlToPieces(sapiXml), voice, rate);
+        job->stretches = CutIntoStretches(SapiXmlToPieces(sapiXml), voice, rate);
         FestivalWorker& worker = FestivalWorker::Instance();
         worker.Run(job);
         const size_t block = static_cast<size_t>(std::max(1.0, BlockSeconds * rate));
