@@ -104,6 +104,7 @@ int SampleRateOf(const fs::path& htsVoice) {
 // Festival's thread and what it hands back.
 
 struct Output {
+    std::string phones; // of a job that asks for phones only
     std::vector<int16_t> samples;
     std::vector<SpokenWord> words; // samples counted from the text's start
 };
@@ -111,6 +112,7 @@ struct Output {
 struct Job {
     std::vector<Stretch> stretches;
     std::string voice;
+    bool phonesOnly = false; // the segments' names, no sound
     // Guarded by the worker's mutex.
     std::deque<Output> outputs;
     bool done = false;
@@ -258,7 +260,7 @@ class FestivalWorker {
             if (stretch.text.empty())
                 output.samples.assign(static_cast<size_t>(stretch.silenceSamples), 0);
             else
-                output = SpeakStretch(stretch, engine, position);
+                output = SpeakStretch(stretch, engine, position, job.phonesOnly);
             position += static_cast<int64_t>(output.samples.size());
             {
                 std::lock_guard lock(mutex_);
@@ -268,7 +270,7 @@ class FestivalWorker {
         }
     }
 
-    Output SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position);
+    Output SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position, bool phonesOnly);
 
     std::mutex mutex_;
     std::condition_variable jobsChanged_, outputsChanged_;
@@ -309,7 +311,8 @@ void Accent(EST_Utterance& utt, EST_Item* word) {
     }
 }
 
-Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position) {
+Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position,
+                                    bool phonesOnly) {
     auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
     utt->f.set("type", "Text");
     utt->f.set("iform", LispString(stretch.text).c_str());
@@ -354,7 +357,14 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     for (EST_Item* segment = utt->relation("Segment")->head(); segment; segment = inext(segment))
         segments.push_back(segment);
     Output output;
-    if (labels.empty() || labels.size() != segments.size()) return output;
+    if (labels.size() != segments.size())
+        throw std::runtime_error("The Festival speech engine gave labels that do not match the utterance");
+    if (phonesOnly) {
+        for (EST_Item* segment : segments)
+            output.phones += (output.phones.empty() ? "" : " ") + std::string(static_cast<const char*>(segment->name()));
+        return output;
+    }
+    if (segments.empty()) return output;
 
     HtsEngine::Result voiced = engine.Synthesize(labels, {}, stretch.speed, stretch.halfTones);
     std::vector<bool> emphasised(segments.size());
@@ -436,12 +446,8 @@ class FestivalSynth final : public Synthesizer {
 
     void Synthesize(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
                     const WordSink* words) override {
-        const std::string problem = VoiceProblem(voice.voice);
-        if (!problem.empty()) throw std::runtime_error(problem);
         const int rate = SampleRate(voice.voice);
-        auto job = std::make_shared<Job>();
-        job->voice = voice.voice.empty() ? std::string(PreferredVoice) : voice.voice;
-        job->stretches = CutIntoStretches(SapiXmlToPieces(sapiXml), voice, rate);
+        const std::shared_ptr<Job> job = NewJob(sapiXml, voice, rate);
         FestivalWorker& worker = FestivalWorker::Instance();
         worker.Run(job);
         const size_t block = static_cast<size_t>(std::max(1.0, BlockSeconds * rate));
@@ -469,6 +475,16 @@ class FestivalSynth final : public Synthesizer {
         if (job->error) std::rethrow_exception(job->error);
     }
 
+    // A job for Festival's thread; throws when the voice cannot speak.
+    std::shared_ptr<Job> NewJob(std::u16string_view sapiXml, const VoiceParams& voice, int rate) {
+        const std::string problem = VoiceProblem(voice.voice);
+        if (!problem.empty()) throw std::runtime_error(problem);
+        auto job = std::make_shared<Job>();
+        job->voice = voice.voice.empty() ? std::string(PreferredVoice) : voice.voice;
+        job->stretches = CutIntoStretches(SapiXmlToPieces(sapiXml), voice, rate);
+        return job;
+    }
+
   private:
     const FestivalPlaces places_;
 };
@@ -482,9 +498,25 @@ void StartFestival(std::string_view voice) {
     FestivalWorker::Instance().Run(job);
 }
 
-Synthesizer& FestivalSynthesizer() {
+namespace {
+FestivalSynth& Installed() {
     static FestivalSynth synth{FestivalPlaces{}};
     return synth;
+}
+} // namespace
+
+Synthesizer& FestivalSynthesizer() { return Installed(); }
+
+std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice) {
+    const std::shared_ptr<Job> job = Installed().NewJob(sapiXml, voice, Installed().SampleRate(voice.voice));
+    job->phonesOnly = true;
+    FestivalWorker& worker = FestivalWorker::Instance();
+    worker.Run(job);
+    std::string phones;
+    for (Output output; worker.Next(*job, output);)
+        if (!output.phones.empty()) phones += (phones.empty() ? "" : " | ") + output.phones;
+    if (job->error) std::rethrow_exception(job->error);
+    return phones;
 }
 
 std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {

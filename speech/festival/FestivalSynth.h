@@ -21,6 +21,11 @@ struct FestivalPlaces {
 // The process's Festival synthesizer, with the installed data.
 Synthesizer& FestivalSynthesizer();
 
+// The phones the installed Festival says for a text of SAPI 5 XML with voice, without making a
+// sound: each utterance's segments by name, blank-separated, utterances parted by " | "
+// ("pau ay r ax k ao r d pau"). For checking pronunciations. Throws as Synthesize does.
+std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice = {});
+
 // Starts Festival's thread and has it load the voice (one of Voices(), empty for the first),
 // which takes about a second, and returns at once: the first text is then spoken without that
 // wait. Does nothing when the voice cannot speak.

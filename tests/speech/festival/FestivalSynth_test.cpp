@@ -144,14 +144,27 @@ TEST(FestivalSynth, ListenersRateAndVolumeApply) {
 }
 
 TEST(FestivalSynth, PartOfSpeechChoosesTheLexiconsEntry) {
-    for (const char16_t* word : {u"present", u"record", u"object"}) {
-        const std::u16string w(word);
+    const struct {
+        const char16_t* word;
+        const char* noun;
+        const char* verb;
+    } cases[] = {
+        {u"present", "p r eh z ax n t", "p r iy z eh n t"},
+        {u"record", "r eh k er d", "r ax k ao r d"},
+        {u"object", "aa b jh eh k t", "ax b jh eh k t"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string word(c.word);
+        SCOPED_TRACE(std::string(word.begin(), word.end()));
         const auto as = [&](const char16_t* part) {
-            return Speak(u"They said <partofsp part=\"" + std::u16string(part) + u"\">" + w + u"</partofsp> again.")
-                .samples;
+            return FestivalPhones(u"They said <partofsp part=\"" + std::u16string(part) + u"\">" + word +
+                                  u"</partofsp> again.");
         };
-        EXPECT_NE(as(u"noun"), as(u"verb")) << std::string(w.begin(), w.end());
+        EXPECT_NE(as(u"noun").find(std::string(" ") + c.noun + " "), std::string::npos) << as(u"noun");
+        EXPECT_NE(as(u"verb").find(std::string(" ") + c.verb + " "), std::string::npos) << as(u"verb");
     }
+    // Phones of two clauses, the pauses Festival puts around them.
+    EXPECT_EQ(FestivalPhones(u"Yes, no."), "pau y eh s pau | pau n ow pau");
 }
 
 // A word starts where its sound starts after a pause: the first word, and the word after the
