@@ -20,7 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // Sentences of the story (past the front matter), long enough to be real sentences.
 std::vector<std::u16string> Sentences(const char* transcript) {
@@ -53,7 +55,8 @@ Spoken Speak(const std::u16string& sapi) {
 
 void Report(const char* what, std::vector<double> values, const char* unit) {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-34s median %8.3f %s  range %.3f..%.3f\n", what, pathwend::bench::Median(values), unit, *low, *high);
+    std::printf("%-34s median %8.3f %s  range %.3f..%.3f\n", what, pathwend::bench::Median(values), unit,
+                *low, *high);
 }
 
 } // namespace

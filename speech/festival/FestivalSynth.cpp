@@ -57,7 +57,8 @@ std::vector<VoiceFiles> InstalledVoiceFiles(const FestivalPlaces& places) {
             const bool plain = std::all_of(name.begin(), name.end(), [](unsigned char c) {
                 return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
             });
-            if (!plain || !name.ends_with("_hts") || !fs::is_regular_file(dir.path() / "festvox" / (name + ".scm")))
+            if (!plain || !name.ends_with("_hts") ||
+                !fs::is_regular_file(dir.path() / "festvox" / (name + ".scm")))
                 continue;
             const fs::path model = dir.path() / "hts" / (name + ".htsvoice");
             if (fs::is_regular_file(model)) voices.push_back({name, model});
@@ -75,7 +76,8 @@ std::vector<VoiceFiles> InstalledVoiceFiles(const FestivalPlaces& places) {
 // The package that brings Festival's own data when a file of it is missing; else empty.
 std::string MissingFestivalPackage(const FestivalPlaces& places) {
     const fs::path library = places.library;
-    if (!fs::is_regular_file(library / "init.scm") || !fs::is_regular_file(library / "hts.scm")) return "festival";
+    if (!fs::is_regular_file(library / "init.scm") || !fs::is_regular_file(library / "hts.scm"))
+        return "festival";
     if (!fs::is_regular_file(library / "dicts" / "cmu" / "cmudict-0.4.out")) return "festlex-cmu";
     if (!fs::is_regular_file(library / "dicts" / "wsj.wp39.poslexR")) return "festlex-poslex";
     return {};
@@ -87,7 +89,8 @@ std::string ProblemOf(const FestivalPlaces& places, std::string_view voice) {
     if (!festival.empty()) return "The voice " + name + " needs the package " + festival + ".";
     for (const VoiceFiles& v : InstalledVoiceFiles(places))
         if (v.name == name) return {};
-    if (name == PreferredVoice) return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) + ".";
+    if (name == PreferredVoice)
+        return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) + ".";
     return "Festival has no HTS voice " + name + " here; its voices come in packages such as " +
            std::string(PreferredVoicePackage) + ".";
 }
@@ -300,7 +303,8 @@ EST_Item* WordOfSegment(EST_Item* segment) {
 void Accent(EST_Utterance& utt, EST_Item* word) {
     if (!utt.relation_present("Intonation") || !utt.relation_present("IntEvent")) return;
     EST_Item* inSyllables = word->as_relation("SylStructure");
-    for (EST_Item* syllable = inSyllables ? daughter1(inSyllables) : nullptr; syllable; syllable = inext(syllable)) {
+    for (EST_Item* syllable = inSyllables ? daughter1(inSyllables) : nullptr; syllable;
+         syllable = inext(syllable)) {
         if (syllable->I("stress", 0) != 1) continue;
         EST_Item* accent = syllable->as_relation("Intonation");
         if (!accent) accent = utt.relation("Intonation")->append(syllable);
@@ -361,7 +365,8 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
         throw std::runtime_error("The Festival speech engine gave labels that do not match the utterance");
     if (phonesOnly) {
         for (EST_Item* segment : segments)
-            output.phones += (output.phones.empty() ? "" : " ") + std::string(static_cast<const char*>(segment->name()));
+            output.phones +=
+                (output.phones.empty() ? "" : " ") + std::string(static_cast<const char*>(segment->name()));
         return output;
     }
     if (segments.empty()) return output;
@@ -372,7 +377,8 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
         EST_Item* word = WordOfSegment(segments[i]);
         emphasised[i] = word && (marksOf(word) & Emphasised);
     }
-    if (voiced.frames.size() == segments.size() && std::find(emphasised.begin(), emphasised.end(), true) != emphasised.end()) {
+    if (voiced.frames.size() == segments.size() &&
+        std::find(emphasised.begin(), emphasised.end(), true) != emphasised.end()) {
         // Emphasised words again, longer, everything else as the voice first said it.
         std::vector<int> frames = voiced.frames;
         for (size_t i = 0; i < frames.size(); ++i)
@@ -392,13 +398,14 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     int64_t end = total;
     if (!stretch.textEnds && segments.size() > 1 && isPause(segments.size() - 1)) {
         const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
-        const int64_t keep = stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
+        const int64_t keep =
+            stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
         end = std::min(total, lastSound + keep);
     }
     output.samples.reserve(static_cast<size_t>(end - begin));
     for (int64_t i = begin; i < end; ++i)
-        output.samples.push_back(static_cast<int16_t>(
-            std::clamp<double>(std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
+        output.samples.push_back(static_cast<int16_t>(std::clamp<double>(
+            std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
 
     // A word for each token, where its first sound starts.
     std::set<EST_Item*> told;
@@ -456,9 +463,11 @@ class FestivalSynth final : public Synthesizer {
             for (Output output; worker.Next(*job, output);) {
                 size_t word = 0;
                 for (size_t at = 0; at < output.samples.size() || word < output.words.size(); at += block) {
-                    const size_t count = std::min(block, output.samples.size() - std::min(at, output.samples.size()));
+                    const size_t count =
+                        std::min(block, output.samples.size() - std::min(at, output.samples.size()));
                     const int64_t blockEnd = delivered + static_cast<int64_t>(count);
-                    for (; word < output.words.size() && (output.words[word].sample < blockEnd || count == 0); ++word)
+                    for (; word < output.words.size() && (output.words[word].sample < blockEnd || count == 0);
+                         ++word)
                         if (words) (*words)(output.words[word]);
                     if (count == 0) break;
                     if (!sink(std::span<const int16_t>(output.samples.data() + at, count))) {
@@ -505,7 +514,9 @@ FestivalSynth& Installed() {
 }
 } // namespace
 
-Synthesizer& FestivalSynthesizer() { return Installed(); }
+Synthesizer& FestivalSynthesizer() {
+    return Installed();
+}
 
 std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice) {
     const std::shared_ptr<Job> job = Installed().NewJob(sapiXml, voice, Installed().SampleRate(voice.voice));

@@ -58,14 +58,20 @@ HtsEngine::HtsEngine(const std::string& voiceFile) : engine_(new unsigned char[E
     }
 }
 
-HtsEngine::~HtsEngine() { HTS_Engine_clear(Engine(engine_)); }
+HtsEngine::~HtsEngine() {
+    HTS_Engine_clear(Engine(engine_));
+}
 
-int HtsEngine::SampleRate() { return static_cast<int>(HTS_Engine_get_sampling_frequency(Engine(engine_))); }
+int HtsEngine::SampleRate() {
+    return static_cast<int>(HTS_Engine_get_sampling_frequency(Engine(engine_)));
+}
 
-int HtsEngine::FramePeriod() { return static_cast<int>(HTS_Engine_get_fperiod(Engine(engine_))); }
+int HtsEngine::FramePeriod() {
+    return static_cast<int>(HTS_Engine_get_fperiod(Engine(engine_)));
+}
 
-HtsEngine::Result HtsEngine::Synthesize(const std::vector<std::string>& labels, const std::vector<int>& frames,
-                                        double speed, double halfTones) {
+HtsEngine::Result HtsEngine::Synthesize(const std::vector<std::string>& labels,
+                                        const std::vector<int>& frames, double speed, double halfTones) {
     HTS_Engine* engine = Engine(engine_);
     std::vector<std::string> lines = labels;
     if (!frames.empty()) {

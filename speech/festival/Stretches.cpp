@@ -34,24 +34,38 @@ std::string_view Readable(char32_t c) {
         " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ";
     if (c >= 32 && c < 127) return std::string_view(ascii + (c - 32), 1);
     switch (c) {
-    case U'\u2018': case U'\u2019': case U'\u201B': return "'";
-    case U'\u201C': case U'\u201D': case U'\u201E': return "\"";
-    case U'\u2013': case U'\u2014': case U'\u2015': case U'\u2212': return "-";
-    case U'\u2026': return "...";
-    default: return " ";
+    case U'\u2018':
+    case U'\u2019':
+    case U'\u201B':
+        return "'";
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u201E':
+        return "\"";
+    case U'\u2013':
+    case U'\u2014':
+    case U'\u2015':
+    case U'\u2212':
+        return "-";
+    case U'\u2026':
+        return "...";
+    default:
+        return " ";
     }
 }
 
 bool ClauseEnds(const std::string& text) {
     size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'' || text[end - 1] == ')')) --end;
+    while (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'' || text[end - 1] == ')'))
+        --end;
     if (end == 0) return false;
     const char mark = text[end - 1];
     if (mark == ',' || mark == ';' || mark == ':' || mark == '!' || mark == '?') return true;
     if (mark != '.') return false;
     // "Mr. Smith": a short capitalised word before the full stop is taken for an abbreviation.
     size_t word = end - 1;
-    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1]))) --word;
+    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1])))
+        --word;
     const size_t letters = end - 1 - word;
     return !(letters > 0 && letters <= 3 && std::isupper(static_cast<unsigned char>(text[word])));
 }
@@ -62,7 +76,8 @@ bool Speakable(const std::string& text) {
 
 } // namespace
 
-std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice, int sampleRate) {
+std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice,
+                                      int sampleRate) {
     const double listenerSpeed = std::clamp(voice.rate, MinRate, MaxRate) / double(DefaultRate);
     const double listenerGain = std::clamp(voice.volume, MinVolume, MaxVolume) / double(DefaultVolume);
     std::vector<Stretch> stretches;
@@ -91,12 +106,14 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
             cut();
             current.speed = speed, current.halfTones = halfTones, current.gain = gain;
         }
-        const uint8_t marks = (piece.emphasis ? Emphasised : 0) | (piece.part == SpeechPiece::Part::Noun ? SaidAsNoun : 0) |
+        const uint8_t marks = (piece.emphasis ? Emphasised : 0) |
+                              (piece.part == SpeechPiece::Part::Noun ? SaidAsNoun : 0) |
                               (piece.part == SpeechPiece::Part::Verb ? SaidAsVerb : 0);
         for (size_t at = 0; at < piece.text.size();) {
             const uint32_t source = piece.sources[at];
             const std::string_view readable = Readable(NextCodePoint(piece.text, at));
-            if (readable == " " && (ClauseEnds(current.text) || current.text.size() >= LongClauseBytes)) cut();
+            if (readable == " " && (ClauseEnds(current.text) || current.text.size() >= LongClauseBytes))
+                cut();
             if (readable == " " && current.text.empty()) continue;
             current.text += readable;
             current.sources.insert(current.sources.end(), readable.size(), source);

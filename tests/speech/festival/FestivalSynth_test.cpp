@@ -18,9 +18,11 @@ namespace pathwend {
 namespace {
 
 const std::u16string Paragraph =
-    u"<voice required=\"Name=Microsoft Sam\">The <emph>old</emph> ferry left at 12,<silence msec=\"500\"/> and the "
+    u"<voice required=\"Name=Microsoft Sam\">The <emph>old</emph> ferry left at 12,<silence msec=\"500\"/> "
+    u"and the "
     u"<partofsp part=\"noun\">present</partofsp> was there; <rate speed=\"-5\">slowly it went,</rate> "
-    u"<pitch middle=\"10\">higher it rose,</pitch> <volume level=\"50\">softly it ended,</volume> then all stopped.</voice>";
+    u"<pitch middle=\"10\">higher it rose,</pitch> <volume level=\"50\">softly it ended,</volume> then all "
+    u"stopped.</voice>";
 
 struct Spoken {
     std::vector<int16_t> samples;
@@ -44,7 +46,9 @@ Spoken Speak(const std::u16string& sapi, const VoiceParams& voice = {}) {
     return spoken;
 }
 
-int Rate() { return FestivalSynthesizer().SampleRate("cmu_us_slt_arctic_hts"); }
+int Rate() {
+    return FestivalSynthesizer().SampleRate("cmu_us_slt_arctic_hts");
+}
 
 // The samples from the start of a word to the start of a later one.
 std::span<const int16_t> Between(const Spoken& s, const std::u16string& from, const std::u16string& to) {
@@ -77,9 +81,10 @@ TEST(FestivalSynth, TheHtsVoiceIsInstalledAndSpeaksAt32kHz) {
 
 TEST(FestivalSynth, WordsInOrderWithTheirPlacesInTheText) {
     const Spoken s = Speak(Paragraph);
-    const std::vector<std::u16string> expected = {
-        u"The",    u"old", u"ferry",  u"left",   u"at", u"12",   u"and",    u"the", u"present", u"was", u"there",
-        u"slowly", u"it",  u"went",   u"higher", u"it", u"rose", u"softly", u"it",  u"ended",   u"then", u"all", u"stopped"};
+    const std::vector<std::u16string> expected = {u"The", u"old",   u"ferry",   u"left", u"at",     u"12",
+                                                  u"and", u"the",   u"present", u"was",  u"there",  u"slowly",
+                                                  u"it",  u"went",  u"higher",  u"it",   u"rose",   u"softly",
+                                                  u"it",  u"ended", u"then",    u"all",  u"stopped"};
     EXPECT_EQ(s.texts, expected);
     for (size_t i = 1; i < s.words.size(); ++i) {
         EXPECT_GT(s.words[i].begin, s.words[i - 1].begin);
@@ -128,7 +133,8 @@ TEST(FestivalSynth, ProsodyElementsChangeTheirWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from, c.from + std::char_traits<char16_t>::length(c.from)));
         const Spoken plain = Speak(Without(Paragraph, c.open, c.close));
-        const double ratio = c.measure(Between(marked, c.from, c.to)) / c.measure(Between(plain, c.from, c.to));
+        const double ratio =
+            c.measure(Between(marked, c.from, c.to)) / c.measure(Between(plain, c.from, c.to));
         EXPECT_GE(ratio, c.atLeast);
         EXPECT_LE(ratio, c.atMost);
     }
@@ -234,12 +240,13 @@ TEST(FestivalSynth, AMissingPackageIsNamed) {
         }
         return FestivalPlaces{(root / "lib").string(), (root / "lib/voices").string()};
     };
-    const std::vector<std::string> all = {"lib/init.scm",
-                                          "lib/hts.scm",
-                                          "lib/dicts/cmu/cmudict-0.4.out",
-                                          "lib/dicts/wsj.wp39.poslexR",
-                                          "lib/voices/us/cmu_us_slt_arctic_hts/festvox/cmu_us_slt_arctic_hts.scm",
-                                          "lib/voices/us/cmu_us_slt_arctic_hts/hts/cmu_us_slt_arctic_hts.htsvoice"};
+    const std::vector<std::string> all = {
+        "lib/init.scm",
+        "lib/hts.scm",
+        "lib/dicts/cmu/cmudict-0.4.out",
+        "lib/dicts/wsj.wp39.poslexR",
+        "lib/voices/us/cmu_us_slt_arctic_hts/festvox/cmu_us_slt_arctic_hts.scm",
+        "lib/voices/us/cmu_us_slt_arctic_hts/hts/cmu_us_slt_arctic_hts.htsvoice"};
     const struct {
         size_t missing;
         const char* package;
@@ -255,7 +262,8 @@ TEST(FestivalSynth, AMissingPackageIsNamed) {
         EXPECT_EQ(synth->VoiceProblem("cmu_us_slt_arctic_hts"), problem);
         EXPECT_EQ(synth->SampleRate("cmu_us_slt_arctic_hts"), 0);
         try {
-            synth->Synthesize(u"Hello.", {"cmu_us_slt_arctic_hts"}, [](std::span<const int16_t>) { return true; });
+            synth->Synthesize(u"Hello.", {"cmu_us_slt_arctic_hts"},
+                              [](std::span<const int16_t>) { return true; });
             ADD_FAILURE() << "spoke without the package";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(e.what(), problem);

@@ -17,7 +17,8 @@ std::vector<Stretch> Cut(const std::u16string& sapi, const VoiceParams& voice = 
 std::string Shown(const std::vector<Stretch>& stretches) {
     std::string shown;
     for (const Stretch& s : stretches)
-        shown += (shown.empty() ? "" : "|") + (s.text.empty() ? "[" + std::to_string(s.silenceSamples) + "]" : s.text);
+        shown += (shown.empty() ? "" : "|") +
+                 (s.text.empty() ? "[" + std::to_string(s.silenceSamples) + "]" : s.text);
     return shown;
 }
 
@@ -63,7 +64,8 @@ TEST(Stretches, ProsodyAndTheTextsEnd) {
     listener.rate = 350;
     listener.volume = 50;
     const std::vector<Stretch> s =
-        Cut(u"<pitch middle=\"10\"><rate speed=\"-10\">Slow, high</rate></pitch><silence msec=\"10\"/> end. ", listener);
+        Cut(u"<pitch middle=\"10\"><rate speed=\"-10\">Slow, high</rate></pitch><silence msec=\"10\"/> end. ",
+            listener);
     ASSERT_EQ(Shown(s), "Slow,|high|[320]|end.");
     EXPECT_DOUBLE_EQ(s[0].speed, 2.0 / 3);
     EXPECT_NEAR(s[0].halfTones, 6, 1e-9); // a factor of 2^(1/2)
