@@ -134,16 +134,34 @@ std::string LispString(const std::string& text) {
 }
 
 // The steps of Festival's Text utterance type up to its waveform, in three parts so that we can
-// choose the lexicon's entries and mark the accents in between; the last leaves the HTS labels.
+// choose the lexicon's entries and mark the accents in between; then the HTS labels of the sounds
+// from first to last (their indices), a phrase at a time.
 constexpr const char* Definitions = R"((begin
   (define (pathwend_tokens utt)
     (Initialize utt) (Text utt) (Token_POS utt) (Token utt) (POS utt) utt)
   (define (pathwend_words utt)
     (Phrasify utt) (Word utt) (Pauses utt) (Intonation utt) utt)
-  (define (pathwend_labels utt)
+  (define (pathwend_sounds utt)
     (PostLex utt) (Duration utt) (Int_Targets utt)
-    (set! pathwend_label_list (hts_dump_feats_string_list utt hts_feats_list))
-    utt)))";
+    (set! pathwend_totals (list (length (utt.relation.items utt 'Syllable)) (length (utt.relation.items utt 'Word))
+                                (length (utt.relation_tree utt 'Phrase))))
+    utt)
+  (define (pathwend_labels utt first last)
+    (let ((segments (utt.relation.items utt 'Segment)) (labels nil) (i 0))
+      (while (<= i last)
+        (if (>= i first) (set! labels (cons (hts_feats_output_string (car segments)) labels)))
+        (set! segments (cdr segments))
+        (set! i (+ i 1)))
+      (set! pathwend_label_list (reverse labels))))))";
+
+// The HTS voices' labels give every sound the utterance's numbers of syllables, words and
+// phrases, which hts.scm counts again for each sound: the time of a long clause's labels grows
+// with its square, and dwarfs the rest of the front end. Loaded after each voice (whose hts.scm
+// defines them), these take the numbers pathwend_labels counts once.
+constexpr const char* UtteranceTotals = R"((begin
+  (define (total_syls s) (car pathwend_totals))
+  (define (total_words w) (cadr pathwend_totals))
+  (define (total_phrases s) (car (cddr pathwend_totals)))))";
 
 class FestivalWorker {
   public:
@@ -244,6 +262,7 @@ class FestivalWorker {
         if (voice != voice_) {
             voice_.clear();
             Eval("(voice_" + voice + ")");
+            Eval(UtteranceTotals);
             Eval("(set! pathwend_voice_file (cadr (assoc_string \"-m\" hts_engine_params)))");
             const std::string file = get_c_string(siod_get_lval("pathwend_voice_file", "no HTS voice file"));
             auto& engine = engines_[voice];
@@ -259,21 +278,28 @@ class FestivalWorker {
         int64_t position = 0;
         for (const Stretch& stretch : job.stretches) {
             if (Cancelled(job)) return;
-            Output output;
-            if (stretch.text.empty())
-                output.samples.assign(static_cast<size_t>(stretch.silenceSamples), 0);
-            else
-                output = SpeakStretch(stretch, engine, position, job.phonesOnly);
-            position += static_cast<int64_t>(output.samples.size());
-            {
-                std::lock_guard lock(mutex_);
-                job.outputs.push_back(std::move(output));
+            if (!stretch.text.empty()) {
+                SpeakStretch(stretch, engine, job, position);
+                continue;
             }
-            outputsChanged_.notify_all();
+            Output silence;
+            silence.samples.assign(static_cast<size_t>(stretch.silenceSamples), 0);
+            position += stretch.silenceSamples;
+            Emit(job, std::move(silence));
         }
     }
 
-    Output SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position, bool phonesOnly);
+    void Emit(Job& job, Output&& output) {
+        {
+            std::lock_guard lock(mutex_);
+            job.outputs.push_back(std::move(output));
+        }
+        outputsChanged_.notify_all();
+    }
+
+    // Says one stretch, a phrase at a time, each phrase's samples and words counted from position
+    // on, which it advances.
+    void SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position);
 
     std::mutex mutex_;
     std::condition_variable jobsChanged_, outputsChanged_;
@@ -315,8 +341,7 @@ void Accent(EST_Utterance& utt, EST_Item* word) {
     }
 }
 
-Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, int64_t position,
-                                    bool phonesOnly) {
+void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position) {
     auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
     utt->f.set("type", "Text");
     utt->f.set("iform", LispString(stretch.text).c_str());
@@ -352,77 +377,95 @@ Output FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, i
     Eval("(pathwend_words pathwend_utt)");
     for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word))
         if (marksOf(word) & Emphasised) Accent(*utt, word);
-    Eval("(pathwend_labels pathwend_utt)");
-
-    std::vector<std::string> labels;
-    for (LISP l = siod_get_lval("pathwend_label_list", nullptr); l != NIL; l = cdr(l))
-        labels.emplace_back(get_c_string(car(l)));
+    Eval("(pathwend_sounds pathwend_utt)");
     std::vector<EST_Item*> segments;
     for (EST_Item* segment = utt->relation("Segment")->head(); segment; segment = inext(segment))
         segments.push_back(segment);
-    Output output;
-    if (labels.size() != segments.size())
-        throw std::runtime_error("The Festival speech engine gave labels that do not match the utterance");
-    if (phonesOnly) {
+    if (job.phonesOnly) {
+        Output output;
         for (EST_Item* segment : segments)
             output.phones +=
                 (output.phones.empty() ? "" : " ") + std::string(static_cast<const char*>(segment->name()));
-        return output;
+        Emit(job, std::move(output));
+        return;
     }
-    if (segments.empty()) return output;
+    if (segments.empty()) return;
 
-    HtsEngine::Result voiced = engine.Synthesize(labels, {}, stretch.speed, stretch.halfTones);
-    std::vector<bool> emphasised(segments.size());
-    for (size_t i = 0; i < segments.size(); ++i) {
-        EST_Item* word = WordOfSegment(segments[i]);
-        emphasised[i] = word && (marksOf(word) & Emphasised);
-    }
-    if (voiced.frames.size() == segments.size() &&
-        std::find(emphasised.begin(), emphasised.end(), true) != emphasised.end()) {
-        // Emphasised words again, longer, everything else as the voice first said it.
-        std::vector<int> frames = voiced.frames;
-        for (size_t i = 0; i < frames.size(); ++i)
-            if (emphasised[i]) frames[i] = static_cast<int>(std::lround(frames[i] * EmphasisStretch));
-        voiced = engine.Synthesize(labels, frames, stretch.speed, stretch.halfTones);
-    }
-    if (voiced.frames.size() != segments.size())
-        throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
-
-    // The pause before the first sound is left out (a text starts with its first word, a clause
-    // follows the last one's pause); the pause after the last sound is the voice's own at the
-    // text's end, a short one before the next clause, none before a silence of the markup.
-    const int period = engine.FramePeriod();
+    // Phrase by phrase: each label carries its context, so the phones from one pause of the
+    // utterance to the next sound alone as they do within the whole, and the first phrase is
+    // heard while the rest is made. The pause between two phrases ends the one and starts the
+    // other, and is said once.
     const auto isPause = [&](size_t i) { return segments[i]->name() == "pau"; };
-    const int64_t total = static_cast<int64_t>(voiced.samples.size());
-    int64_t begin = isPause(0) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
-    int64_t end = total;
-    if (!stretch.textEnds && segments.size() > 1 && isPause(segments.size() - 1)) {
-        const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
-        const int64_t keep =
-            stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
-        end = std::min(total, lastSound + keep);
-    }
-    output.samples.reserve(static_cast<size_t>(end - begin));
-    for (int64_t i = begin; i < end; ++i)
-        output.samples.push_back(static_cast<int16_t>(std::clamp<double>(
-            std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
-
-    // A word for each token, where its first sound starts.
+    std::vector<size_t> cuts = {0};
+    for (size_t i = 1; i + 1 < segments.size(); ++i)
+        if (isPause(i)) cuts.push_back(i);
+    cuts.push_back(segments.size() - 1);
+    const int period = engine.FramePeriod();
     std::set<EST_Item*> told;
-    int64_t frame = 0;
-    for (size_t i = 0; i < segments.size(); frame += voiced.frames[i], ++i) {
-        EST_Item* word = WordOfSegment(segments[i]);
-        EST_Item* token = word ? TokenOf(word) : nullptr;
-        auto range = tokens.find(token);
-        if (range == tokens.end() || !told.insert(token).second) continue;
-        const auto [first, last] = range->second;
-        SpokenWord spoken;
-        spoken.begin = stretch.sources[first];
-        spoken.end = std::max<size_t>(spoken.begin, stretch.sources[last - 1]) + 1;
-        spoken.sample = position + std::clamp<int64_t>(frame * period - begin, 0, end - begin);
-        output.words.push_back(spoken);
+    for (size_t phrase = 0; phrase + 1 < cuts.size(); ++phrase) {
+        if (Cancelled(job)) return;
+        const size_t first = cuts[phrase], last = cuts[phrase + 1], count = last - first + 1;
+        if (last == first) continue;
+        Eval("(pathwend_labels pathwend_utt " + std::to_string(first) + " " + std::to_string(last) + ")");
+        std::vector<std::string> phraseLabels;
+        for (LISP l = siod_get_lval("pathwend_label_list", nullptr); l != NIL; l = cdr(l))
+            phraseLabels.emplace_back(get_c_string(car(l)));
+        if (phraseLabels.size() != count)
+            throw std::runtime_error(
+                "The Festival speech engine gave labels that do not match the utterance");
+        HtsEngine::Result voiced = engine.Synthesize(phraseLabels, {}, stretch.speed, stretch.halfTones);
+        if (voiced.frames.size() != count)
+            throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+        std::vector<int> frames = voiced.frames;
+        bool emphasis = false;
+        for (size_t i = first; i <= last; ++i) {
+            EST_Item* word = WordOfSegment(segments[i]);
+            if (!word || !(marksOf(word) & Emphasised)) continue;
+            // Emphasised words again, longer, everything else as the voice first said it.
+            frames[i - first] = static_cast<int>(std::lround(frames[i - first] * EmphasisStretch));
+            emphasis = true;
+        }
+        if (emphasis) voiced = engine.Synthesize(phraseLabels, frames, stretch.speed, stretch.halfTones);
+        if (voiced.frames.size() != count)
+            throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+
+        // The pause before the first sound is left out (a text starts with its first word, a
+        // clause follows the last one's pause, a phrase the pause that ended the one before);
+        // the pause after the last sound is the voice's own at the text's end, a short one
+        // before the next clause, none before a silence of the markup.
+        const int64_t total = static_cast<int64_t>(voiced.samples.size());
+        const int64_t begin =
+            isPause(first) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
+        int64_t end = total;
+        if (phrase + 2 == cuts.size() && !stretch.textEnds && isPause(last)) {
+            const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
+            const int64_t keep =
+                stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
+            end = std::min(total, lastSound + keep);
+        }
+        Output output;
+        output.samples.reserve(static_cast<size_t>(end - begin));
+        for (int64_t i = begin; i < end; ++i)
+            output.samples.push_back(static_cast<int16_t>(std::clamp<double>(
+                std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
+
+        // A word for each token, where its first sound starts.
+        int64_t frame = 0;
+        for (size_t i = first; i <= last; frame += voiced.frames[i - first], ++i) {
+            EST_Item* word = WordOfSegment(segments[i]);
+            EST_Item* token = word ? TokenOf(word) : nullptr;
+            auto range = tokens.find(token);
+            if (range == tokens.end() || !told.insert(token).second) continue;
+            const auto [from, to] = range->second;
+            SpokenWord spoken;
+            spoken.begin = stretch.sources[from];
+            spoken.end = std::max<size_t>(spoken.begin, stretch.sources[to - 1]) + 1;
+            spoken.sample = position + std::clamp<int64_t>(frame * period - begin, 0, end - begin);
+            output.words.push_back(spoken);
+        }
+        position += static_cast<int64_t>(output.samples.size());
+        Emit(job, std::move(output));
     }
-    return output;
 }
 
 // ---------------------------------------------------------------------------------------------
