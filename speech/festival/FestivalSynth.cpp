@@ -30,7 +30,7 @@ constexpr std::string_view PreferredVoicePackage = "festvox-us-slt-hts";
 
 // Syllables of an emphasised word take this much longer than the voice would give them.
 constexpr double EmphasisStretch = 1.3;
-// The pause the voice makes at a comma, kept at the end of a clause that the next one follows.
+// The pause the voice makes at a comma, kept where a sentence was cut.
 constexpr double ClausePauseSeconds = 0.15;
 // Samples handed to the sink at a time: a cancelled text stops after one of these.
 constexpr double BlockSeconds = 0.05;
@@ -430,17 +430,17 @@ void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job
             throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
 
         // The pause before the first sound is left out (a text starts with its first word, a
-        // clause follows the last one's pause, a phrase the pause that ended the one before);
-        // the pause after the last sound is the voice's own at the text's end, a short one
-        // before the next clause, none before a silence of the markup.
+        // stretch follows the last one's pause, a phrase the pause that ended the one before);
+        // the pause after the last sound is the voice's own after a sentence, a short one where
+        // a sentence was cut, none where a silence of the markup stands for it.
         const int64_t total = static_cast<int64_t>(voiced.samples.size());
         const int64_t begin =
             isPause(first) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
         int64_t end = total;
-        if (phrase + 2 == cuts.size() && !stretch.textEnds && isPause(last)) {
+        if (phrase + 2 == cuts.size() && isPause(last) && (stretch.silenceFollows || !stretch.endsSentence)) {
             const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
             const int64_t keep =
-                stretch.clauseFollows ? std::lround(ClausePauseSeconds * engine.SampleRate()) : 0;
+                stretch.silenceFollows ? 0 : std::lround(ClausePauseSeconds * engine.SampleRate());
             end = std::min(total, lastSound + keep);
         }
         Output output;

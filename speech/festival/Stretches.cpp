@@ -8,8 +8,11 @@
 namespace pathwend {
 namespace {
 
-// A clause this long without a clause mark is cut at its next blank, so sound starts soon.
-constexpr size_t LongClauseBytes = 240;
+// A sentence this long is cut after its next clause mark, and one half as long again at its next
+// blank: Festival's front end takes time that grows with an utterance's length before the first
+// phrase can sound.
+constexpr size_t LongSentenceBytes = 300;
+constexpr size_t VeryLongSentenceBytes = 450;
 
 // The code point at text[at], advancing at past it; U+FFFD for a malformed byte.
 char32_t NextCodePoint(const std::string& text, size_t& at) {
@@ -54,20 +57,32 @@ std::string_view Readable(char32_t c) {
     }
 }
 
-bool ClauseEnds(const std::string& text) {
+// The mark that ends the text, before closing quotes or brackets; 0 for none.
+char FinalMark(const std::string& text) {
     size_t end = text.size();
     while (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'' || text[end - 1] == ')'))
         --end;
-    if (end == 0) return false;
+    if (end == 0) return 0;
     const char mark = text[end - 1];
-    if (mark == ',' || mark == ';' || mark == ':' || mark == '!' || mark == '?') return true;
-    if (mark != '.') return false;
-    // "Mr. Smith": a short capitalised word before the full stop is taken for an abbreviation.
+    if (mark != '.') return std::string_view(",;:!?").find(mark) == std::string_view::npos ? 0 : mark;
+    // "Mr. Smith": the full stop of a title does not end the sentence.
     size_t word = end - 1;
     while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1])))
         --word;
-    const size_t letters = end - 1 - word;
-    return !(letters > 0 && letters <= 3 && std::isupper(static_cast<unsigned char>(text[word])));
+    static const std::string_view titles[] = {"Mr", "Mrs",  "Ms",  "Dr",  "St", "Jr",  "Sr",
+                                              "Mt", "Capt", "Col", "Gen", "Lt", "Rev", "Prof"};
+    const std::string_view before(text.data() + word, end - 1 - word);
+    return std::find(std::begin(titles), std::end(titles), before) != std::end(titles) ? 0 : mark;
+}
+
+bool EndsSentence(const std::string& text) {
+    const char mark = FinalMark(text);
+    return mark == '.' || mark == '!' || mark == '?';
+}
+
+bool CutsHere(const std::string& text) {
+    return EndsSentence(text) || (text.size() >= LongSentenceBytes && FinalMark(text) != 0) ||
+           text.size() >= VeryLongSentenceBytes;
 }
 
 bool Speakable(const std::string& text) {
@@ -86,7 +101,7 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
         Stretch next;
         next.speed = current.speed, next.halfTones = current.halfTones, next.gain = current.gain;
         if (Speakable(current.text)) {
-            if (!stretches.empty() && !stretches.back().text.empty()) stretches.back().clauseFollows = true;
+            current.endsSentence = EndsSentence(current.text);
             stretches.push_back(std::move(current));
         }
         current = std::move(next);
@@ -94,6 +109,7 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
     for (const SpeechPiece& piece : pieces) {
         if (piece.text.empty()) {
             cut();
+            if (!stretches.empty() && !stretches.back().text.empty()) stretches.back().silenceFollows = true;
             Stretch silence;
             silence.silenceSamples = static_cast<int>(std::lround(piece.silenceMs / 1000.0 * sampleRate));
             stretches.push_back(std::move(silence));
@@ -112,8 +128,7 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
         for (size_t at = 0; at < piece.text.size();) {
             const uint32_t source = piece.sources[at];
             const std::string_view readable = Readable(NextCodePoint(piece.text, at));
-            if (readable == " " && (ClauseEnds(current.text) || current.text.size() >= LongClauseBytes))
-                cut();
+            if (readable == " " && CutsHere(current.text)) cut();
             if (readable == " " && current.text.empty()) continue;
             current.text += readable;
             current.sources.insert(current.sources.end(), readable.size(), source);
@@ -123,7 +138,7 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
     cut();
     for (auto last = stretches.rbegin(); last != stretches.rend(); ++last)
         if (!last->text.empty()) {
-            last->textEnds = true;
+            last->endsSentence = true;
             break;
         }
     return stretches;

@@ -1,7 +1,6 @@
 #pragma once
-// A text's pieces cut into what Festival says as one utterance each: clauses of one prosody, and
-// the silences between them. Festival makes a whole utterance before its first sample, so a
-// clause rather than a sentence keeps the first sound of a long sentence soon.
+// A text's pieces cut into what Festival says as one utterance each: sentences of one prosody,
+// and the silences between them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,19 +21,19 @@ struct Stretch {
     double halfTones = 0;          // the piece's pitch factor
     double gain = 1;               // the piece's volume times the listener's
     int silenceSamples = 0;        // a silence's length
-    bool textEnds = false;         // the last stretch of text: it ends with the voice's pause
-    bool clauseFollows = false;    // the next stretch is text, with no silence between
+    bool endsSentence = false;     // ends with the voice's pause after a sentence (or the text)
+    bool silenceFollows = false;   // the next stretch is a silence, which stands for its pause
 
     bool operator==(const Stretch&) const = default;
 };
 
-// Cuts the pieces into stretches, in order. Text is cut after a clause mark (, ; : . ! ?, before
-// closing quotes or brackets) that a blank follows, except the full stop of a short capitalised
-// word ("Mr."); where the prosody changes; at every silence; and at the next blank once a clause
-// grows past 240 bytes. A stretch with no letter or digit is left out. Typographic quotes,
-// dashes and the ellipsis become their ASCII forms, other characters Festival would not know
-// blanks. silenceSamples are the pieces' milliseconds at sampleRate. voice gives the listener's
-// rate (a speed of rate/DefaultRate) and volume (a gain of volume/DefaultVolume).
+// Cuts the pieces into stretches, in order. Text is cut after a sentence's end (. ! ?, before
+// closing quotes or brackets) that a blank follows, except the full stop of a title ("Mr.",
+// "Dr."); where the prosody changes; at every silence; after a clause mark (, ; :) that a
+// blank follows once a sentence grows past 300 bytes, and at any blank past 450. A stretch with no letter or
+// digit is left out. Typographic quotes, dashes and the ellipsis become their ASCII forms, other characters
+// Festival would not know blanks. silenceSamples are the pieces' milliseconds at sampleRate. voice gives the
+// listener's rate (a speed of rate/DefaultRate) and volume (a gain of volume/DefaultVolume).
 std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice,
                                       int sampleRate);
 

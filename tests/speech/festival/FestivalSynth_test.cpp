@@ -169,8 +169,8 @@ TEST(FestivalSynth, PartOfSpeechChoosesTheLexiconsEntry) {
         EXPECT_NE(as(u"noun").find(std::string(" ") + c.noun + " "), std::string::npos) << as(u"noun");
         EXPECT_NE(as(u"verb").find(std::string(" ") + c.verb + " "), std::string::npos) << as(u"verb");
     }
-    // Phones of two clauses, the pauses Festival puts around them.
-    EXPECT_EQ(FestivalPhones(u"Yes, no."), "pau y eh s pau | pau n ow pau");
+    // Phones of two sentences, the pauses Festival puts around them.
+    EXPECT_EQ(FestivalPhones(u"Yes. No."), "pau y eh s pau | pau n ow pau");
 }
 
 // A word starts where its sound starts after a pause: the first word, and the word after the

@@ -22,21 +22,36 @@ std::string Shown(const std::vector<Stretch>& stretches) {
     return shown;
 }
 
+// n words of four letters.
+std::string Words(int n) {
+    std::string words;
+    for (int i = 0; i < n; ++i)
+        words += i ? " abcd" : "abcd";
+    return words;
+}
+
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
 TEST(Stretches, CutAtClausesProsodyAndSilences) {
     const std::u16string longClause(300, u'a');
     const struct {
         std::u16string sapi;
         std::string shown;
     } cases[] = {
-        {u"One, two; three: four. Five! Six? Seven", "One,|two;|three:|four.|Five!|Six?|Seven"},
+        {u"One, two; three: four. Five! Six? Seven", "One, two; three: four.|Five!|Six?|Seven"},
         {u"Mr. Smith paid 1,000 dollars at 4:30.", "Mr. Smith paid 1,000 dollars at 4:30."},
-        {u"\u201CYes,\u201D she said\u2014twice\u2026 caf\u00E9", "\"Yes,\"|she said-twice...|caf "},
+        {u"Yes. No. Dr. Who.", "Yes.|No.|Dr. Who."},
+        {u"\u201CYes,\u201D she said\u2014twice\u2026 caf\u00E9", "\"Yes,\" she said-twice...|caf "},
         {u"one<silence msec=\"250\"/>two", "one|[8000]|two"},
         {u"<rate speed=\"5\">fast</rate> then <volume level=\"50\">soft</volume>", "fast|then |soft"},
         {u"<emph>all</emph> one <partofsp part=\"noun\">present</partofsp>", "all one present"},
         {u"... \u2014 !", ""},
         {u"<voice required=\"Name=Microsoft Sam\">The end.</voice>", "The end."},
-        {longClause + u" b. c", std::string(300, 'a') + "|b.|c"},
+        {longClause + u" b. c", std::string(300, 'a') + " b.|c"},
+        {longClause + u", b, c", std::string(300, 'a') + ",|b, c"},
+        {Utf16(Words(100)), Words(91) + "|" + Words(9)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -66,16 +81,22 @@ TEST(Stretches, ProsodyAndTheTextsEnd) {
     const std::vector<Stretch> s =
         Cut(u"<pitch middle=\"10\"><rate speed=\"-10\">Slow, high</rate></pitch><silence msec=\"10\"/> end. ",
             listener);
-    ASSERT_EQ(Shown(s), "Slow,|high|[320]|end.");
+    ASSERT_EQ(Shown(s), "Slow, high|[320]|end.");
     EXPECT_DOUBLE_EQ(s[0].speed, 2.0 / 3);
     EXPECT_NEAR(s[0].halfTones, 6, 1e-9); // a factor of 2^(1/2)
     EXPECT_DOUBLE_EQ(s[0].gain, 0.5);
-    EXPECT_DOUBLE_EQ(s[3].speed, 2);
-    EXPECT_DOUBLE_EQ(s[3].halfTones, 0);
-    EXPECT_TRUE(s[0].clauseFollows);
-    EXPECT_FALSE(s[1].clauseFollows); // a silence follows
-    EXPECT_FALSE(s[1].textEnds);
-    EXPECT_TRUE(s[3].textEnds);
+    EXPECT_DOUBLE_EQ(s[2].speed, 2);
+    EXPECT_DOUBLE_EQ(s[2].halfTones, 0);
+    EXPECT_TRUE(s[0].silenceFollows);
+    EXPECT_FALSE(s[0].endsSentence);
+    EXPECT_FALSE(s[2].silenceFollows);
+    EXPECT_TRUE(s[2].endsSentence);
+    const std::vector<Stretch> cut = Cut(u"First. Two, <volume level=\"50\">three</volume> four");
+    ASSERT_EQ(Shown(cut), "First.|Two, |three|four");
+    EXPECT_TRUE(cut[0].endsSentence);
+    EXPECT_FALSE(cut[1].endsSentence);
+    EXPECT_FALSE(cut[2].endsSentence);
+    EXPECT_TRUE(cut[3].endsSentence); // the text's end
 }
 
 } // namespace
