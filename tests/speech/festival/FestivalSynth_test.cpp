@@ -200,24 +200,30 @@ TEST(FestivalSynth, SameTextSameSamplesFromAnyThread) {
     EXPECT_EQ(first.texts, second.texts);
 }
 
-// The first samples come after the first clause is made, not the whole text; a sink that says
-// stop ends the text, and the next one starts clean.
-TEST(FestivalSynth, StreamsByClauseAndStopsWhenAsked) {
+// The first samples come once the first phrase is made, not the whole sentence: its words are
+// told before them, the rest after. A sink that says stop ends the text, and the next one starts
+// clean.
+TEST(FestivalSynth, StreamsByPhraseAndStopsWhenAsked) {
     StartFestival("");
-    const Spoken whole = Speak(Paragraph);
-    size_t wordsBeforeFirstSamples = 0, calls = 0;
-    const WordSink words = [&](const SpokenWord&) { wordsBeforeFirstSamples += calls == 0; };
-    FestivalSynthesizer().Synthesize(
-        Paragraph, {},
-        [&](std::span<const int16_t>) {
-            ++calls;
-            return false;
-        },
-        &words);
-    EXPECT_EQ(calls, 1u);
-    EXPECT_GT(wordsBeforeFirstSamples, 0u);
-    EXPECT_LT(wordsBeforeFirstSamples, whole.words.size() / 2);
-    EXPECT_EQ(Speak(Paragraph).samples, whole.samples);
+    const std::u16string sentence =
+        u"The road wound down from the hills toward the river, and the evening light lay gold upon the water "
+        u"while the old ferryman sat on his bench by the landing and watched the boats come slowly in.";
+    for (const std::u16string& text : {sentence, Paragraph}) {
+        const Spoken whole = Speak(text);
+        size_t wordsBeforeFirstSamples = 0, calls = 0;
+        const WordSink words = [&](const SpokenWord&) { wordsBeforeFirstSamples += calls == 0; };
+        FestivalSynthesizer().Synthesize(
+            text, {},
+            [&](std::span<const int16_t>) {
+                ++calls;
+                return false;
+            },
+            &words);
+        EXPECT_EQ(calls, 1u);
+        EXPECT_GT(wordsBeforeFirstSamples, 0u);
+        EXPECT_LT(wordsBeforeFirstSamples, whole.words.size() / 2);
+        EXPECT_EQ(Speak(text).samples, whole.samples);
+    }
 }
 
 TEST(FestivalSynth, AnErrorInTheSinkIsRethrown) {
