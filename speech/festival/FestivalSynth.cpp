@@ -1,0 +1,580 @@
+#include "speech/festival/FestivalSynth.h"
+
+#include <festival.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "speech/SapiMarkup.h"
+#include "speech/festival/HtsEngine.h"
+#include "speech/festival/Stretches.h"
+
+namespace pathwend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The most natural voice first; the others installed follow by name.
+constexpr std::string_view PreferredVoice = "cmu_us_slt_arctic_hts";
+constexpr std::string_view PreferredVoicePackage = "festvox-us-slt-hts";
+
+// Syllables of an emphasised word take this much longer than the voice would give them.
+constexpr double EmphasisStretch = 1.3;
+// The pause the voice makes at a comma, kept where a sentence was cut.
+constexpr double ClausePauseSeconds = 0.15;
+// Samples handed to the sink at a time: a cancelled text stops after one of these.
+constexpr double BlockSeconds = 0.05;
+// Cells of Festival's Lisp heap, all of which it touches when it starts. The voice and its
+// lexicon need about half a million; Festival's own default of ten million costs 300 MB and two
+// seconds.
+constexpr int HeapCells = 2000000;
+
+// ---------------------------------------------------------------------------------------------
+// What is installed, judged by its files alone: Festival is never started for it.
+
+struct VoiceFiles {
+    std::string name;
+    fs::path htsVoice;
+};
+
+std::vector<VoiceFiles> InstalledVoiceFiles(const FestivalPlaces& places) {
+    std::vector<VoiceFiles> voices;
+    std::error_code error;
+    for (const fs::directory_entry& language : fs::directory_iterator(places.voices, error)) {
+        std::error_code inner;
+        for (const fs::directory_entry& dir : fs::directory_iterator(language.path(), inner)) {
+            const std::string name = dir.path().filename().string();
+            const bool plain = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            });
+            if (!plain || !name.ends_with("_hts") ||
+                !fs::is_regular_file(dir.path() / "festvox" / (name + ".scm")))
+                continue;
+            const fs::path model = dir.path() / "hts" / (name + ".htsvoice");
+            if (fs::is_regular_file(model)) voices.push_back({name, model});
+        }
+    }
+    std::sort(voices.begin(), voices.end(), [](const VoiceFiles& a, const VoiceFiles& b) {
+        return std::pair(a.name != PreferredVoice, a.name) < std::pair(b.name != PreferredVoice, b.name);
+    });
+    voices.erase(std::unique(voices.begin(), voices.end(),
+                             [](const VoiceFiles& a, const VoiceFiles& b) { return a.name == b.name; }),
+                 voices.end());
+    return voices;
+}
+
+// The package that brings Festival's own data when a file of it is missing; else empty.
+std::string MissingFestivalPackage(const FestivalPlaces& places) {
+    const fs::path library = places.library;
+    if (!fs::is_regular_file(library / "init.scm") || !fs::is_regular_file(library / "hts.scm"))
+        return "festival";
+    if (!fs::is_regular_file(library / "dicts" / "cmu" / "cmudict-0.4.out")) return "festlex-cmu";
+    if (!fs::is_regular_file(library / "dicts" / "wsj.wp39.poslexR")) return "festlex-poslex";
+    return {};
+}
+
+std::string ProblemOf(const FestivalPlaces& places, std::string_view voice) {
+    const std::string name(voice.empty() ? PreferredVoice : voice);
+    const std::string festival = MissingFestivalPackage(places);
+    if (!festival.empty()) return "The voice " + name + " needs the package " + festival + ".";
+    for (const VoiceFiles& v : InstalledVoiceFiles(places))
+        if (v.name == name) return {};
+    if (name == PreferredVoice)
+        return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) + ".";
+    return "Festival has no HTS voice " + name + " here; its voices come in packages such as " +
+           std::string(PreferredVoicePackage) + ".";
+}
+
+int SampleRateOf(const fs::path& htsVoice) {
+    std::ifstream in(htsVoice);
+    std::string line;
+    for (int i = 0; i < 16 && std::getline(in, line); ++i)
+        if (line.starts_with("SAMPLING_FREQUENCY:")) return std::atoi(line.c_str() + 19);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Festival's thread and what it hands back.
+
+struct Output {
+    std::string phones; // of a job that asks for phones only
+    std::vector<int16_t> samples;
+    std::vector<SpokenWord> words; // samples counted from the text's start
+};
+
+struct Job {
+    std::vector<Stretch> stretches;
+    std::string voice;
+    bool phonesOnly = false; // the segments' names, no sound
+    // Guarded by the worker's mutex.
+    std::deque<Output> outputs;
+    bool done = false;
+    bool cancelled = false;
+    std::exception_ptr error;
+};
+
+// The text quoted as a Lisp string.
+std::string LispString(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The steps of Festival's Text utterance type up to its waveform, in three parts so that we can
+// choose the lexicon's entries and mark the accents in between; then the HTS labels of the sounds
+// from first to last (their indices), a phrase at a time.
+constexpr const char* Definitions = R"((begin
+  (define (pathwend_tokens utt)
+    (Initialize utt) (Text utt) (Token_POS utt) (Token utt) (POS utt) utt)
+  (define (pathwend_words utt)
+    (Phrasify utt) (Word utt) (Pauses utt) (Intonation utt) utt)
+  (define (pathwend_sounds utt)
+    (PostLex utt) (Duration utt) (Int_Targets utt)
+    (set! pathwend_totals (list (length (utt.relation.items utt 'Syllable)) (length (utt.relation.items utt 'Word))
+                                (length (utt.relation_tree utt 'Phrase))))
+    utt)
+  (define (pathwend_labels utt first last)
+    (let ((segments (utt.relation.items utt 'Segment)) (labels nil) (i 0))
+      (while (<= i last)
+        (if (>= i first) (set! labels (cons (hts_feats_output_string (car segments)) labels)))
+        (set! segments (cdr segments))
+        (set! i (+ i 1)))
+      (set! pathwend_label_list (reverse labels))))))";
+
+// The HTS voices' labels give every sound the utterance's numbers of syllables, words and
+// phrases, which hts.scm counts again for each sound: the time of a long clause's labels grows
+// with its square, and dwarfs the rest of the front end. Loaded after each voice (whose hts.scm
+// defines them), these take the numbers pathwend_labels counts once.
+constexpr const char* UtteranceTotals = R"((begin
+  (define (total_syls s) (car pathwend_totals))
+  (define (total_words w) (cadr pathwend_totals))
+  (define (total_phrases s) (car (cddr pathwend_totals)))))";
+
+class FestivalWorker {
+  public:
+    static FestivalWorker& Instance() {
+        static FestivalWorker worker;
+        return worker;
+    }
+
+    ~FestivalWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        jobsChanged_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Run(const std::shared_ptr<Job>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(job);
+            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        }
+        jobsChanged_.notify_all();
+    }
+
+    // The next output of job; false when the job is done (its error, if any, is then set).
+    bool Next(Job& job, Output& output) {
+        std::unique_lock lock(mutex_);
+        outputsChanged_.wait(lock, [&] { return job.done || !job.outputs.empty(); });
+        if (job.outputs.empty()) return false;
+        output = std::move(job.outputs.front());
+        job.outputs.pop_front();
+        return true;
+    }
+
+    void Cancel(Job& job) {
+        std::lock_guard lock(mutex_);
+        job.cancelled = true;
+    }
+
+  private:
+    FestivalWorker() = default;
+
+    void Loop() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                jobsChanged_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
+                if (quit_) {
+                    for (const std::shared_ptr<Job>& left : jobs_)
+                        left->done = true;
+                    outputsChanged_.notify_all();
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                Speak(*job);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                job->error = error;
+                job->done = true;
+            }
+            outputsChanged_.notify_all();
+        }
+    }
+
+    bool Cancelled(const Job& job) {
+        std::lock_guard lock(mutex_);
+        return job.cancelled || quit_;
+    }
+
+    void Eval(const std::string& command) {
+        if (!festival_eval_command(command.c_str()))
+            throw std::runtime_error("The Festival speech engine failed at " + command.substr(0, 60));
+    }
+
+    // Festival is started once, on this thread; a failed start is the answer to every job.
+    void Start() {
+        if (!startFailure_.empty()) throw std::runtime_error(startFailure_);
+        if (started_) return;
+        started_ = true;
+        festival_initialize(1, HeapCells);
+        if (!festival_eval_command(Definitions)) {
+            startFailure_ = "The Festival speech engine could not start";
+            throw std::runtime_error(startFailure_);
+        }
+    }
+
+    HtsEngine& SelectVoice(const std::string& voice) {
+        if (voice != voice_) {
+            voice_.clear();
+            Eval("(voice_" + voice + ")");
+            Eval(UtteranceTotals);
+            Eval("(set! pathwend_voice_file (cadr (assoc_string \"-m\" hts_engine_params)))");
+            const std::string file = get_c_string(siod_get_lval("pathwend_voice_file", "no HTS voice file"));
+            auto& engine = engines_[voice];
+            if (!engine) engine = std::make_unique<HtsEngine>(file);
+            voice_ = voice;
+        }
+        return *engines_[voice_];
+    }
+
+    void Speak(Job& job) {
+        Start();
+        HtsEngine& engine = SelectVoice(job.voice);
+        int64_t position = 0;
+        for (const Stretch& stretch : job.stretches) {
+            if (Cancelled(job)) return;
+            if (!stretch.text.empty()) {
+                SpeakStretch(stretch, engine, job, position);
+                continue;
+            }
+            Output silence;
+            silence.samples.assign(static_cast<size_t>(stretch.silenceSamples), 0);
+            position += stretch.silenceSamples;
+            Emit(job, std::move(silence));
+        }
+    }
+
+    void Emit(Job& job, Output&& output) {
+        {
+            std::lock_guard lock(mutex_);
+            job.outputs.push_back(std::move(output));
+        }
+        outputsChanged_.notify_all();
+    }
+
+    // Says one stretch, a phrase at a time, each phrase's samples and words counted from position
+    // on, which it advances.
+    void SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position);
+
+    std::mutex mutex_;
+    std::condition_variable jobsChanged_, outputsChanged_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    bool quit_ = false;
+    std::thread thread_;
+    // Only Festival's thread touches these.
+    bool started_ = false;
+    std::string startFailure_;
+    std::string voice_;
+    std::map<std::string, std::unique_ptr<HtsEngine>> engines_;
+};
+
+// The item of the relation that holds it in the Token relation's tree above it.
+EST_Item* TokenOf(EST_Item* word) {
+    EST_Item* inToken = word->as_relation("Token");
+    return inToken ? parent(inToken) : nullptr;
+}
+
+EST_Item* WordOfSegment(EST_Item* segment) {
+    EST_Item* inSyllable = segment->as_relation("SylStructure");
+    EST_Item* syllable = inSyllable ? parent(inSyllable) : nullptr;
+    EST_Item* word = syllable ? parent(syllable) : nullptr;
+    return word ? word->as_relation("Word") : nullptr;
+}
+
+void Accent(EST_Utterance& utt, EST_Item* word) {
+    if (!utt.relation_present("Intonation") || !utt.relation_present("IntEvent")) return;
+    EST_Item* inSyllables = word->as_relation("SylStructure");
+    for (EST_Item* syllable = inSyllables ? daughter1(inSyllables) : nullptr; syllable;
+         syllable = inext(syllable)) {
+        if (syllable->I("stress", 0) != 1) continue;
+        EST_Item* accent = syllable->as_relation("Intonation");
+        if (!accent) accent = utt.relation("Intonation")->append(syllable);
+        if (daughter1(accent)) continue;
+        EST_Item* event = utt.relation("IntEvent")->append();
+        event->set_name("H*");
+        accent->append_daughter(event);
+    }
+}
+
+void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position) {
+    auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
+    utt->f.set("type", "Text");
+    utt->f.set("iform", LispString(stretch.text).c_str());
+    setvar(rintern("pathwend_utt"), siod(utt), NIL);
+    struct Release {
+        ~Release() { setvar(rintern("pathwend_utt"), NIL, NIL); }
+    } release;
+    Eval("(pathwend_tokens pathwend_utt)");
+
+    // Each token's bytes of the stretch: Festival keeps its name, without the blanks and the
+    // punctuation around it, in order.
+    std::map<EST_Item*, std::pair<size_t, size_t>> tokens;
+    size_t cursor = 0;
+    for (EST_Item* token = utt->relation("Token")->head(); token; token = inext(token)) {
+        const std::string name(static_cast<const char*>(token->name()));
+        if (name.empty()) continue;
+        const size_t at = stretch.text.find(name, cursor);
+        if (at == std::string::npos) continue;
+        tokens[token] = {at, at + name.size()};
+        cursor = at + name.size();
+    }
+    const auto marksOf = [&](EST_Item* word) {
+        uint8_t marks = 0;
+        if (auto it = tokens.find(TokenOf(word)); it != tokens.end())
+            for (size_t i = it->second.first; i < it->second.second; ++i)
+                marks |= stretch.marks[i];
+        return marks;
+    };
+    for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word)) {
+        const uint8_t marks = marksOf(word);
+        if (marks & (SaidAsNoun | SaidAsVerb)) word->set("hg_pos", marks & SaidAsNoun ? "n" : "v");
+    }
+    Eval("(pathwend_words pathwend_utt)");
+    for (EST_Item* word = utt->relation("Word")->head(); word; word = inext(word))
+        if (marksOf(word) & Emphasised) Accent(*utt, word);
+    Eval("(pathwend_sounds pathwend_utt)");
+    std::vector<EST_Item*> segments;
+    for (EST_Item* segment = utt->relation("Segment")->head(); segment; segment = inext(segment))
+        segments.push_back(segment);
+    if (job.phonesOnly) {
+        Output output;
+        for (EST_Item* segment : segments)
+            output.phones +=
+                (output.phones.empty() ? "" : " ") + std::string(static_cast<const char*>(segment->name()));
+        Emit(job, std::move(output));
+        return;
+    }
+    if (segments.empty()) return;
+
+    // Phrase by phrase: each label carries its context, so the phones from one pause of the
+    // utterance to the next sound alone as they do within the whole, and the first phrase is
+    // heard while the rest is made. The pause between two phrases ends the one and starts the
+    // other, and is said once.
+    const auto isPause = [&](size_t i) { return segments[i]->name() == "pau"; };
+    std::vector<size_t> cuts = {0};
+    for (size_t i = 1; i + 1 < segments.size(); ++i)
+        if (isPause(i)) cuts.push_back(i);
+    cuts.push_back(segments.size() - 1);
+    const int period = engine.FramePeriod();
+    std::set<EST_Item*> told;
+    for (size_t phrase = 0; phrase + 1 < cuts.size(); ++phrase) {
+        if (Cancelled(job)) return;
+        const size_t first = cuts[phrase], last = cuts[phrase + 1], count = last - first + 1;
+        if (last == first) continue;
+        Eval("(pathwend_labels pathwend_utt " + std::to_string(first) + " " + std::to_string(last) + ")");
+        std::vector<std::string> phraseLabels;
+        for (LISP l = siod_get_lval("pathwend_label_list", nullptr); l != NIL; l = cdr(l))
+            phraseLabels.emplace_back(get_c_string(car(l)));
+        if (phraseLabels.size() != count)
+            throw std::runtime_error(
+                "The Festival speech engine gave labels that do not match the utterance");
+        HtsEngine::Result voiced = engine.Synthesize(phraseLabels, {}, stretch.speed, stretch.halfTones);
+        if (voiced.frames.size() != count)
+            throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+        std::vector<int> frames = voiced.frames;
+        bool emphasis = false;
+        for (size_t i = first; i <= last; ++i) {
+            EST_Item* word = WordOfSegment(segments[i]);
+            if (!word || !(marksOf(word) & Emphasised)) continue;
+            // Emphasised words again, longer, everything else as the voice first said it.
+            frames[i - first] = static_cast<int>(std::lround(frames[i - first] * EmphasisStretch));
+            emphasis = true;
+        }
+        if (emphasis) voiced = engine.Synthesize(phraseLabels, frames, stretch.speed, stretch.halfTones);
+        if (voiced.frames.size() != count)
+            throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+
+        // The pause before the first sound is left out (a text starts with its first word, a
+        // stretch follows the last one's pause, a phrase the pause that ended the one before);
+        // the pause after the last sound is the voice's own after a sentence, a short one where
+        // a sentence was cut, none where a silence of the markup stands for it.
+        const int64_t total = static_cast<int64_t>(voiced.samples.size());
+        const int64_t begin =
+            isPause(first) ? std::min<int64_t>(int64_t(voiced.frames[0]) * period, total) : 0;
+        int64_t end = total;
+        if (phrase + 2 == cuts.size() && isPause(last) && (stretch.silenceFollows || !stretch.endsSentence)) {
+            const int64_t lastSound = std::max(begin, total - int64_t(voiced.frames.back()) * period);
+            const int64_t keep =
+                stretch.silenceFollows ? 0 : std::lround(ClausePauseSeconds * engine.SampleRate());
+            end = std::min(total, lastSound + keep);
+        }
+        Output output;
+        output.samples.reserve(static_cast<size_t>(end - begin));
+        for (int64_t i = begin; i < end; ++i)
+            output.samples.push_back(static_cast<int16_t>(std::clamp<double>(
+                std::round(voiced.samples[static_cast<size_t>(i)] * stretch.gain), -32768, 32767)));
+
+        // A word for each token, where its first sound starts.
+        int64_t frame = 0;
+        for (size_t i = first; i <= last; frame += voiced.frames[i - first], ++i) {
+            EST_Item* word = WordOfSegment(segments[i]);
+            EST_Item* token = word ? TokenOf(word) : nullptr;
+            auto range = tokens.find(token);
+            if (range == tokens.end() || !told.insert(token).second) continue;
+            const auto [from, to] = range->second;
+            SpokenWord spoken;
+            spoken.begin = stretch.sources[from];
+            spoken.end = std::max<size_t>(spoken.begin, stretch.sources[to - 1]) + 1;
+            spoken.sample = position + std::clamp<int64_t>(frame * period - begin, 0, end - begin);
+            output.words.push_back(spoken);
+        }
+        position += static_cast<int64_t>(output.samples.size());
+        Emit(job, std::move(output));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class FestivalSynth final : public Synthesizer {
+  public:
+    explicit FestivalSynth(FestivalPlaces places) : places_(std::move(places)) {}
+
+    std::string_view EngineName() const override { return "Festival"; }
+
+    std::vector<std::string> Voices() override {
+        std::vector<std::string> names;
+        if (!MissingFestivalPackage(places_).empty()) return names;
+        for (const VoiceFiles& v : InstalledVoiceFiles(places_))
+            names.push_back(v.name);
+        return names;
+    }
+
+    std::string VoiceProblem(std::string_view voice) override { return ProblemOf(places_, voice); }
+
+    int SampleRate(std::string_view voice) override {
+        if (!ProblemOf(places_, voice).empty()) return 0;
+        const std::string name(voice.empty() ? PreferredVoice : voice);
+        for (const VoiceFiles& v : InstalledVoiceFiles(places_))
+            if (v.name == name) return SampleRateOf(v.htsVoice);
+        return 0;
+    }
+
+    void Synthesize(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                    const WordSink* words) override {
+        const int rate = SampleRate(voice.voice);
+        const std::shared_ptr<Job> job = NewJob(sapiXml, voice, rate);
+        FestivalWorker& worker = FestivalWorker::Instance();
+        worker.Run(job);
+        const size_t block = static_cast<size_t>(std::max(1.0, BlockSeconds * rate));
+        int64_t delivered = 0;
+        try {
+            for (Output output; worker.Next(*job, output);) {
+                size_t word = 0;
+                for (size_t at = 0; at < output.samples.size() || word < output.words.size(); at += block) {
+                    const size_t count =
+                        std::min(block, output.samples.size() - std::min(at, output.samples.size()));
+                    const int64_t blockEnd = delivered + static_cast<int64_t>(count);
+                    for (; word < output.words.size() && (output.words[word].sample < blockEnd || count == 0);
+                         ++word)
+                        if (words) (*words)(output.words[word]);
+                    if (count == 0) break;
+                    if (!sink(std::span<const int16_t>(output.samples.data() + at, count))) {
+                        worker.Cancel(*job);
+                        return;
+                    }
+                    delivered = blockEnd;
+                }
+            }
+        } catch (...) {
+            worker.Cancel(*job);
+            throw;
+        }
+        if (job->error) std::rethrow_exception(job->error);
+    }
+
+    // A job for Festival's thread; throws when the voice cannot speak.
+    std::shared_ptr<Job> NewJob(std::u16string_view sapiXml, const VoiceParams& voice, int rate) {
+        const std::string problem = VoiceProblem(voice.voice);
+        if (!problem.empty()) throw std::runtime_error(problem);
+        auto job = std::make_shared<Job>();
+        job->voice = voice.voice.empty() ? std::string(PreferredVoice) : voice.voice;
+        job->stretches = CutIntoStretches(SapiXmlToPieces(sapiXml), voice, rate);
+        return job;
+    }
+
+  private:
+    const FestivalPlaces places_;
+};
+
+} // namespace
+
+void StartFestival(std::string_view voice) {
+    if (!ProblemOf(FestivalPlaces{}, voice).empty()) return;
+    auto job = std::make_shared<Job>();
+    job->voice = voice.empty() ? std::string(PreferredVoice) : std::string(voice);
+    FestivalWorker::Instance().Run(job);
+}
+
+namespace {
+FestivalSynth& Installed() {
+    static FestivalSynth synth{FestivalPlaces{}};
+    return synth;
+}
+} // namespace
+
+Synthesizer& FestivalSynthesizer() {
+    return Installed();
+}
+
+std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice) {
+    const std::shared_ptr<Job> job = Installed().NewJob(sapiXml, voice, Installed().SampleRate(voice.voice));
+    job->phonesOnly = true;
+    FestivalWorker& worker = FestivalWorker::Instance();
+    worker.Run(job);
+    std::string phones;
+    for (Output output; worker.Next(*job, output);)
+        if (!output.phones.empty()) phones += (phones.empty() ? "" : " | ") + output.phones;
+    if (job->error) std::rethrow_exception(job->error);
+    return phones;
+}
+
+std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {
+    return std::make_unique<FestivalSynth>(std::move(places));
+}
+
+} // namespace pathwend
