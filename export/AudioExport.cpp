@@ -357,8 +357,8 @@ void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool t
     ExportAudio(options, ReadBookChapters(options.bookFile), progressOut, terminal);
 }
 
-void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters, std::ostream& progressOut,
-                 bool terminal) {
+void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
+                 std::ostream& progressOut, bool terminal, bool withCover) {
     const ExportOptions options = CheckedVoices(given, progressOut);
     const AudioFormat* format = AudioFormatByName(options.format);
     if (!format) throw std::runtime_error("Unknown audio format " + options.format);
@@ -371,7 +371,8 @@ void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& cha
     for (const BookChapter& chapter : chapters)
         length += chapter.spokenLength;
     ExportProgress progress(progressOut, terminal, files.size(), length);
-    ExportRun run(folder, std::move(files), *format, options, progress, BookCoverJpeg(), true);
+    ExportRun run(folder, std::move(files), *format, options, progress,
+                  withCover ? BookCoverJpeg() : std::vector<unsigned char>(), true);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
     } catch (...) {
@@ -401,10 +402,10 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     std::vector<ChapterStream> streams;
     size_t length = 0;
     for (ChapterFile& file : files) {
-        file.name = file.chapter->heading;
+        file.name = file.chapter->title;
         file.path = path; // what a worker's messages name
         file.partName = bookName + "." + std::to_string(file.track) + ".chapter";
-        streams.push_back({folder.TemporaryPath(file.partName).string(), file.chapter->heading});
+        streams.push_back({folder.TemporaryPath(file.partName).string(), file.chapter->title});
         length += file.chapter->spokenLength;
     }
     const auto removeParts = [&] {

@@ -23,19 +23,20 @@ class ExportInterrupted : public std::runtime_error {
 };
 
 // Speaks options.bookFile into options.audioDir, one file per chapter ("00 Preface.ogg",
-// "01 Chapter One.ogg", ...), with --jobs worker processes at a time, the longest chapters
-// first, and reports progress on progress (a redrawn line when terminal is true, else a line
-// per finished chapter). The folder is an OutputFolder: held by this run alone (another run's
-// folder is refused at once), every file written under the run's temporary name and renamed
-// once complete; on any failure or interruption the workers are stopped and the unfinished
-// files removed, so only complete files carry a final name. Before any work it creates the
-// folder when missing and refuses, unless options.force, when any of the files already exists.
+// "01 Chapter I - The Town at the Bend.ogg", ...), with --jobs worker processes at a time, the
+// longest chapters first, and reports progress on progress (a redrawn line when terminal is true,
+// else a line per finished chapter). The folder is an OutputFolder: held by this run alone
+// (another run's folder is refused at once), every file written under the run's temporary name
+// and renamed once complete; on any failure or interruption the workers are stopped and the
+// unfinished files removed, so only complete files carry a final name. Before any work it creates
+// the folder when missing and refuses, unless options.force, when any of the files already exists.
 // SIGHUP counts only when it was not ignored as the export started (nohup).
 // Throws std::runtime_error with a message for the user on failure, ExportInterrupted on a signal.
 void ExportAudio(const ExportOptions& options, std::ostream& progress, bool terminal);
-// The same for chapters read from options.bookFile already.
-void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters, std::ostream& progress,
-                 bool terminal);
+// The same for chapters read from options.bookFile already; without withCover the files carry
+// no cover (a container that shows one of its own holds them).
+void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters,
+                 std::ostream& progress, bool terminal, bool withCover = true);
 
 // Speaks options.bookFile into the one file options.audiobookFile (its extension picks the
 // container, see AudiobookFormatByExtension) with a chapter mark per chapter, the cover and tags:

@@ -1,5 +1,6 @@
 #include "export/EpubExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -29,10 +30,10 @@ namespace fs = std::filesystem;
 // The hidden folder of one run beside the book; removed with all it holds when the run ends.
 class WorkFolder {
   public:
-    explicit WorkFolder(const fs::path& target) {
+    WorkFolder(const fs::path& target, const std::string& shown) {
         std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
+            throw std::runtime_error("Cannot write " + shown + ": " + std::strerror(errno));
         path_ = pattern;
     }
     ~WorkFolder() {
@@ -80,11 +81,21 @@ class HeldSignals {
 };
 
 // A failure on the way to target: "Cannot write TARGET: " and what failed, without saying
-// "Cannot write" twice.
-std::runtime_error WritingFailed(const fs::path& target, std::string_view failure) {
+// "Cannot write" twice; a file of the run's hidden folder work goes by its own name alone, as the
+// user never asked for that folder.
+std::runtime_error WritingFailed(const std::string& target, std::string_view failure, const fs::path& work) {
     constexpr std::string_view Repeated = "Cannot write ";
     if (failure.starts_with(Repeated)) failure.remove_prefix(Repeated.size());
-    return std::runtime_error("Cannot write " + target.string() + ": " + std::string(failure));
+    std::string cause(failure);
+    const std::string hidden = work.string();
+    for (size_t at = cause.find(hidden); !hidden.empty() && at != std::string::npos;
+         at = cause.find(hidden, at)) {
+        const size_t end = std::min(cause.find(": ", at), cause.size());
+        const std::string name = fs::path(cause.substr(at, end - at)).filename().string();
+        cause.replace(at, end - at, name);
+        at += name.size();
+    }
+    return std::runtime_error("Cannot write " + target + ": " + cause);
 }
 
 std::time_t ModifiedTime() {
@@ -100,39 +111,45 @@ std::time_t ModifiedTime() {
 int64_t PlayingTime(const std::string& path) {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("Cannot read " + path);
+        throw std::runtime_error("Cannot read " + path + ": not an audio file");
     const bool known = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0;
     const int64_t duration = format->duration;
     avformat_close_input(&format);
-    if (!known) throw std::runtime_error("Cannot read the length of " + path);
+    if (!known) throw std::runtime_error("Cannot read " + path + ": its length is not known");
     return av_rescale(duration, 1000, AV_TIME_BASE);
 }
 
 // Gives the complete book its final name; without force never over a file that appeared meanwhile.
-void Publish(const fs::path& part, const fs::path& target, bool force) {
+void Publish(const fs::path& part, const fs::path& target, const std::string& shown, bool force) {
     const int result = force ? std::rename(part.c_str(), target.c_str())
                              : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (result == 0) return;
     if (!force && (errno == EINVAL || errno == ENOSYS)) { // no NOREPLACE here: a hard link refuses too
         if (::link(part.c_str(), target.c_str()) == 0) return;
     }
-    throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("Cannot write " + shown + ": " + std::strerror(errno));
 }
 
 } // namespace
 
 void ExportEpub(const ExportOptions& options, std::ostream& progress, bool terminal) {
     const fs::path target = fs::absolute(options.epubFile);
+    const std::string& shown = options.epubFile; // in messages: the name as the user gave it
+    if (fs::path(shown).extension() != ".epub")
+        throw std::runtime_error("Unknown read-along book file type " + shown + " (it must end in .epub)");
     std::error_code error;
     if (!options.force && fs::exists(fs::symlink_status(target, error)))
-        throw std::runtime_error(target.string() + " already exists; add --force to replace it");
-    if (fs::is_directory(target, error)) throw std::runtime_error(target.string() + " is a folder");
+        throw std::runtime_error(shown + " already exists; add --force to replace it");
+    if (fs::is_directory(target, error)) throw std::runtime_error(shown + " is a folder");
     const RtfDocument book = LoadDocument(ReadFileBytes(options.bookFile, options.bookFile));
     const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
 
+    // A missing folder is made, as the other exports make theirs.
+    if (fs::create_directories(target.parent_path(), error); error)
+        throw std::runtime_error("Cannot write " + shown + ": " + error.message());
     const HeldSignals held; // outlives the work folder: a stop signal ends the run once it is gone
-    WorkFolder work(target);
+    WorkFolder work(target, shown);
     ExportOptions audio = options;
     audio.mode = ExportOptions::Mode::Audio;
     audio.audioDir = (work.Path() / "audio").string();
@@ -140,14 +157,15 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     audio.captions = true;
     audio.force = false;
     try {
-        ExportAudio(audio, chapters, progress, terminal);
+        // The book shows the cover once: its audio files carry none.
+        ExportAudio(audio, chapters, progress, terminal, false);
     } catch (const ExportInterrupted& interrupted) {
-        throw ExportInterrupted("Interrupted: " + target.string() + " was not written", interrupted.Signal());
+        throw ExportInterrupted("Interrupted: " + shown + " was not written", interrupted.Signal());
     } catch (const std::exception& failure) {
-        throw WritingFailed(target, failure.what());
+        throw WritingFailed(shown, failure.what(), work.Path());
     }
 
-    progress << "Packing " << target.string() << '\n' << std::flush;
+    progress << "Packing " << shown << '\n' << std::flush;
     std::vector<SpokenChapter> spoken;
     const int digits = std::max<int>(2, std::to_string(chapters.back().track).size());
     try {
@@ -159,11 +177,11 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
         EpubWriter(book, {"Pathwend", "Tolliver", "en", BookCoverJpeg()}, ModifiedTime())
             .Write((work.Path() / "book.epub").string(), spoken);
     } catch (const std::exception& failure) {
-        throw WritingFailed(target, failure.what());
+        throw WritingFailed(shown, failure.what(), work.Path());
     }
     if (const int signal = held.Take())
-        throw ExportInterrupted("Interrupted: " + target.string() + " was not written", signal);
-    Publish(work.Path() / "book.epub", target, options.force);
+        throw ExportInterrupted("Interrupted: " + shown + " was not written", signal);
+    Publish(work.Path() / "book.epub", target, shown, options.force);
 }
 
 } // namespace pathwend

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
+#include "reading/ChapterTitle.h"
 #include "reading/PathwendUtils.h"
 #include "rules/PronunciationRules.h"
 
@@ -39,6 +41,28 @@ std::vector<int32_t> StartsIn(std::string_view text, Line line) {
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// A short line under a heading is its title ("The Camp Meeting", "Mr. Spurling's Bill"); a
+// sentence ends in its stop.
+bool IsTitleLine(std::string_view line) {
+    const std::string title = TrimText(line);
+    if (title.empty() || title.size() > 80) return false;
+    const size_t last = title.find_last_not_of("\"'\x94\x92)");
+    return last != std::string::npos && std::string_view(".?!").find(title[last]) == std::string_view::npos;
+}
+
+// Where the preface starts in front, the text before the first chapter: its heading line, else
+// its first line that is not blank; none when every line is.
+std::optional<int32_t> PrefaceStart(std::string_view front) {
+    std::optional<int32_t> first;
+    for (Line line = LineAt(front, 0); line.start < front.size(); line = LineFrom(front, line.end)) {
+        const std::string_view paragraph = front.substr(line.start, line.end - line.start);
+        if (TrimText(paragraph).empty()) continue;
+        if (!first) first = static_cast<int32_t>(line.start);
+        if (ChapterName(paragraph) == ChapterTitle(0)) return static_cast<int32_t>(line.start);
+    }
+    return first;
 }
 
 } // namespace
@@ -108,14 +132,16 @@ std::vector<ChapterPlace> BookChapters(std::string_view text) {
         while (!TrimText(rest).empty())
             ApplySentenceRules(TakeFirstSentence(rest, restOffset).sentence, chapter);
         if (chapter < 0) continue;
-        ChapterPlace place{chapter, static_cast<int32_t>(line.start), TrimText(paragraph)};
-        // A short line under the heading is its title ("The Camp Meeting").
         const Line under = LineFrom(text, line.end);
-        const std::string title = TrimText(text.substr(under.start, under.end - under.start));
-        if (!title.empty() && title.size() <= 80 && title.find_first_of(".?!") == std::string::npos)
-            place.heading += " \x97 " + title; // an em dash between them
-        chapters.push_back(std::move(place));
+        const std::string_view title = text.substr(under.start, under.end - under.start);
+        const bool titled = IsTitleLine(title);
+        chapters.push_back({chapter, static_cast<int32_t>(line.start),
+                            titled ? static_cast<int32_t>(under.start) : -1,
+                            ChapterName(paragraph, titled ? title : std::string_view())});
     }
+    const size_t front = chapters.empty() ? text.size() : static_cast<size_t>(chapters.front().start);
+    if (const std::optional<int32_t> preface = PrefaceStart(text.substr(0, front)))
+        chapters.insert(chapters.begin(), {0, *preface, -1, ChapterTitle(0)});
     return chapters;
 }
 
@@ -124,6 +150,12 @@ int32_t ChapterAt(std::span<const ChapterPlace> chapters, int32_t position) {
     for (const ChapterPlace& place : chapters)
         if (place.start <= position) chapter = place.chapter;
     return chapter;
+}
+
+std::string ChapterNameOf(std::span<const ChapterPlace> chapters, int32_t chapter) {
+    for (const ChapterPlace& place : chapters)
+        if (place.chapter == chapter) return place.name;
+    return ChapterTitle(chapter);
 }
 
 int ChapterAfter(std::span<const ChapterPlace> chapters, int32_t position) {

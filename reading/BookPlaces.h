@@ -32,17 +32,22 @@ int32_t SentenceStartAt(std::string_view text, int32_t position);
 int32_t WordStartAt(std::string_view text, int32_t position);
 
 // A chapter as the chapter tracking of the read pass finds it: the paragraph whose sentences make
-// a chapter-heading rule fire.
+// a chapter-heading rule fire. The text before the first of them is the preface, chapter 0.
 struct ChapterPlace {
-    int32_t chapter = 0; // the number the rule records
+    int32_t chapter = 0; // the number the rule records; 0 for the preface
     int32_t start = 0;   // where the heading paragraph starts
-    std::string heading; // the heading's own text and the short line under it, if any (Windows-1252)
+    int32_t titleStart = -1; // where the title line under it starts; -1: none
+    std::string name;        // ChapterName of the heading and the short line under it, if any (UTF-8)
 };
-// The book's chapters in the order of the text.
+// The book's chapters in the order of the text: first the preface when the text before the first
+// heading holds a word (from its heading line, "P R E F A C E" or "PREFACE", else from its first
+// line with a word; named "Preface"), then one for each heading.
 std::vector<ChapterPlace> BookChapters(std::string_view text);
 // The number of the chapter that holds position: that of the last heading starting at or before
 // it; 0 (the preface) before the first heading.
 int32_t ChapterAt(std::span<const ChapterPlace> chapters, int32_t position);
+// The name of chapter number chapter: that of its first place in chapters, else its ChapterTitle.
+std::string ChapterNameOf(std::span<const ChapterPlace> chapters, int32_t chapter);
 // The index in chapters of the chapter after or before the one holding position; -1 when none.
 int ChapterAfter(std::span<const ChapterPlace> chapters, int32_t position);
 int ChapterBefore(std::span<const ChapterPlace> chapters, int32_t position);

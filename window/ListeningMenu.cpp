@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "platform/Codepage1252.h"
 #include "window/PathwendMain.h"
 #include "window/VoiceMenu.h"
 
@@ -87,7 +86,7 @@ void ListeningMenu::AddTo(QMenu& menu) {
     auto* chapterGroup = new QActionGroup(chapters);
     const int32_t current = ChapterAt(window_.Chapters(), window_.ListeningPosition());
     for (const ChapterPlace& place : window_.Chapters()) {
-        QAction* a = chapters->addAction(QString::fromStdString(Cp1252ToUtf8(place.heading)));
+        QAction* a = chapters->addAction(QString::fromStdString(place.name));
         a->setCheckable(true);
         a->setChecked(place.chapter == current);
         chapterGroup->addAction(a);

@@ -4,21 +4,11 @@
 #include <cctype>
 
 #include "export/writers/Transcript.h"
-#include "platform/Codepage1252.h"
+#include "reading/BookPlaces.h"
 #include "reading/PathwendUtils.h"
 #include "rules/PronunciationRules.h"
 
 namespace pathwend {
-
-namespace {
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-} // namespace
 
 size_t SpokenLength(std::string_view sapiXml) {
     return StripTags(sapiXml).size();
@@ -31,8 +21,6 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
         next.chapter = chapter;
         next.title = ChapterTitle(chapter);
-        next.heading = chapter == 0 ? std::string() : Trimmed(Cp1252ToUtf8(bookText));
-        if (next.heading.empty()) next.heading = next.title;
         chapters.push_back(std::move(next));
     }
     BookChapter& current = chapters.back();
@@ -68,23 +56,38 @@ std::vector<WordPlace> SpokenWordPlaces(std::string_view sapiXml, const Sentence
 
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
-    ForEachSpokenText(bookFile, 0,
-                      [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
-                          if (!context.origin) {
-                              AddSpokenText(chapters, sapiXml, chapter, context.dialogue);
-                              return;
-                          }
-                          AddSpokenText(chapters, sapiXml, chapter, context.dialogue, context.origin->BookText(),
-                                        context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
-                      });
+    std::string text = LoadViewText(bookFile);
+    const std::vector<ChapterPlace> places = BookChapters(text);
+    ForEachSpokenTextIn(
+        std::move(text), 0, [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
+            if (!context.origin) {
+                AddSpokenText(chapters, sapiXml, chapter, context.dialogue);
+                return;
+            }
+            AddSpokenText(chapters, sapiXml, chapter, context.dialogue, context.origin->BookText(),
+                          context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
+        });
+    for (BookChapter& chapter : chapters) {
+        const auto place = std::find_if(places.begin(), places.end(),
+                                        [&](const ChapterPlace& p) { return p.chapter == chapter.chapter; });
+        if (place == places.end()) continue;
+        chapter.title = place->name;
+        chapter.headingAt = place->start;
+        chapter.titleAt = place->titleStart;
+    }
     return chapters;
 }
 
 std::string ChapterFileName(const BookChapter& chapter, int trackDigits, std::string_view extension) {
     std::string number = std::to_string(chapter.track);
     if (static_cast<int>(number.size()) < trackDigits) number.insert(0, trackDigits - number.size(), '0');
-    std::string title = chapter.title;
-    std::replace(title.begin(), title.end(), '/', '-');
+    std::string title;
+    for (char c : chapter.title) {
+        if (c == ':')
+            title += " -";
+        else
+            title += std::string_view("/\\*?\"<>|").find(c) == std::string_view::npos ? c : '-';
+    }
     return number + " " + title + "." + std::string(extension);
 }
 

@@ -15,9 +15,10 @@ namespace pathwend {
 struct BookChapter {
     int track = 0;                  // 0 for the texts before the first chapter, then 1, 2, ...
     int32_t chapter = 0;            // the chapter number the pass holds for these texts
-    std::string title;              // "Preface", "Chapter One": UTF-8, for tags and file names
-    std::string heading;            // "CHAPTER I": the heading as the book prints it (UTF-8), for
-                                    // chapter marks; the title for the texts before any chapter
+    std::string title;              // "Chapter IX: Mr. Spurling's Bill", "Preface": the chapter's
+                                    // name (UTF-8), for chapter marks, tags and file names
+    int32_t headingAt = -1;         // where its heading and the title line under it start in the
+    int32_t titleAt = -1;           // view's text; -1: not known, or no title line
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
     std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice
@@ -31,7 +32,8 @@ size_t SpokenLength(std::string_view sapiXml);
 
 // Adds the next text of a pass that holds chapter once the text's rules ran (quoted speech when
 // dialogue; bookText the book's own text of it). A text whose chapter number differs from the
-// last text's starts a new chapter; texts before any chapter number was recorded make track 0.
+// last text's starts a new chapter, titled ChapterTitle of its number; texts before any chapter
+// number was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
                    bool dialogue = false, std::string_view bookText = {}, TextSpan span = {},
                    std::vector<WordPlace> places = {});
@@ -41,12 +43,14 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
 std::vector<WordPlace> SpokenWordPlaces(std::string_view sapiXml, const SentenceOrigin& origin);
 
 // Runs one read pass over bookFile from the start, as --transcript does, and returns its
-// texts cut into chapters; empty when the pass speaks nothing. Throws std::runtime_error
-// with the window's message when the book cannot be loaded.
+// texts cut into chapters, each titled with the name of its place in the book (BookChapters of
+// reading/BookPlaces.h, as the window's Chapters menu); empty when the pass speaks nothing. Throws
+// std::runtime_error with the window's message when the book cannot be loaded.
 std::vector<BookChapter> ReadBookChapters(const std::string& bookFile);
 
-// "01 Chapter One.ogg": the track with at least trackDigits digits, the title with any '/'
-// made '-', and the extension.
+// "09 Chapter IX - Mr. Spurling's Bill.ogg": the track with at least trackDigits digits, the
+// title with its colons made " -" and any other character that a phone's or Windows' file
+// system refuses (/ \ * ? " < > |) made '-', and the extension.
 std::string ChapterFileName(const BookChapter& chapter, int trackDigits, std::string_view extension);
 
 } // namespace pathwend

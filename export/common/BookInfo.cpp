@@ -35,7 +35,8 @@ AudioTags FileTags(const std::string& title, int track, int tracks, const Export
     tags.genre = Genre;
     tags.date = RecordingYear();
     const std::string narrator = options.voice.empty() ? std::string(DefaultNarratorVoice) : options.voice;
-    tags.comment = "Spoken by " + EngineOfVoice(narrator) + ", voice " + narrator;
+    tags.narrator = EngineOfVoice(narrator) + ", voice " + narrator;
+    tags.comment = "Spoken by " + tags.narrator;
     if (!options.dialogueVoice.empty() && options.dialogueVoice != narrator)
         tags.comment += ", dialogue voice " + options.dialogueVoice;
     tags.comment += ", " + std::to_string(options.rate) + " words per minute";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -87,11 +88,26 @@ std::vector<unsigned char> Jpeg(const QImage& image) {
 [[noreturn]] void DrawInThisChild(int side, int fd) {
     if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "pathwend-cover";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication app(argc, argv);
-    const std::vector<unsigned char> jpeg = Jpeg(DrawCover(side));
+    // Without XDG_RUNTIME_DIR Qt makes $TMPDIR/runtime-USER and leaves it there: a folder of this
+    // drawing's own stands in, and goes with it.
+    std::string runtime;
+    if (const char* given = std::getenv("XDG_RUNTIME_DIR"); !given || !*given) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pathwend-cover-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) runtime = pattern;
+        if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    std::vector<unsigned char> jpeg;
+    {
+        int argc = 1;
+        char name[] = "pathwend-cover";
+        char* argv[] = {name, nullptr};
+        const QGuiApplication app(argc, argv);
+        jpeg = Jpeg(DrawCover(side));
+    }
+    if (!runtime.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    }
     for (size_t done = 0; done < jpeg.size();) {
         const ssize_t written = ::write(fd, jpeg.data() + done, jpeg.size() - done);
         if (written < 0 && errno == EINTR) continue;

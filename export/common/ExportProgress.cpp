@@ -1,5 +1,6 @@
 #include "export/common/ExportProgress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pathwend {
@@ -10,8 +11,15 @@ namespace {
 constexpr auto RedrawInterval = std::chrono::milliseconds(200);
 constexpr size_t BarWidth = 20;
 
+// The share done: the spoken characters' share, short of the whole until every chapter's file is
+// written (the last chapters are still mastered and encoded when all their text is spoken).
+double Done(const ProgressState& state) {
+    const double spoken = state.length ? static_cast<double>(state.lengthDone) / state.length : 1.0;
+    return state.chaptersDone < state.chapters ? std::min(spoken, 0.99) : 1.0;
+}
+
 std::string Figures(const ProgressState& state) {
-    const double done = state.length ? static_cast<double>(state.lengthDone) / state.length : 1.0;
+    const double done = Done(state);
     const std::string left =
         done >= 0.01 ? FormatDuration(state.elapsedSeconds * (1 - done) / done) : std::string("?");
     char text[160];
@@ -34,7 +42,7 @@ std::string FormatDuration(double seconds) {
 }
 
 std::string ProgressBar(const ProgressState& state) {
-    const size_t filled = state.length ? BarWidth * state.lengthDone / state.length : BarWidth;
+    const auto filled = static_cast<size_t>(BarWidth * Done(state));
     // Appended piece by piece: g++ 12 at -O3 wrongly reports -Wrestrict for "literal" + std::string.
     std::string bar = "[";
     bar.append(filled, '#').append(BarWidth - filled, '.').append("]  ").append(Figures(state));

@@ -28,13 +28,14 @@ extern "C" {
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <array>
-#include <stdexcept>
 
 #include "export/writers/MuxedFile.h"
 
@@ -308,11 +309,33 @@ void FillId3(TagLib::ID3v2::Tag& tag, const AudioTags& tags) {
     }
 }
 
+// A JPEG image's size and bits per pixel, from its frame header; zeros when it has none.
+struct JpegSize {
+    int width = 0, height = 0, depth = 0;
+};
+JpegSize JpegFrameSize(const std::vector<unsigned char>& jpeg) {
+    // Segments after the start marker: FF, the marker, a big-endian length that counts itself.
+    for (size_t at = 2; at + 9 < jpeg.size() && jpeg[at] == 0xFF;) {
+        const unsigned char marker = jpeg[at + 1];
+        const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        // The start-of-frame markers C0 to CF, but for C4 (tables), C8 (reserved) and CC (tables).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return {jpeg[at + 7] << 8 | jpeg[at + 8], jpeg[at + 5] << 8 | jpeg[at + 6],
+                    jpeg[at + 4] * jpeg[at + 9]};
+        at += 2 + length;
+    }
+    return {};
+}
+
 TagLib::FLAC::Picture* FlacPicture(const AudioTags& tags) {
     auto* picture = new TagLib::FLAC::Picture;
     picture->setType(TagLib::FLAC::Picture::FrontCover);
     picture->setMimeType("image/jpeg");
     picture->setDescription("Cover");
+    const JpegSize size = JpegFrameSize(tags.coverJpeg);
+    picture->setWidth(size.width);
+    picture->setHeight(size.height);
+    picture->setColorDepth(size.depth);
     picture->setData(Bytes(tags.coverJpeg));
     return picture;
 }
@@ -325,6 +348,16 @@ void FillXiph(TagLib::Ogg::XiphComment& comment, const AudioTags& tags) {
     comment.addField("TRACKTOTAL", Utf8(std::to_string(tags.tracks)), true);
     comment.removeAllPictures();
     if (!tags.coverJpeg.empty()) comment.addPicture(FlacPicture(tags));
+    for (size_t i = 0; i < tags.chapters.size() && tags.chapterRate > 0; ++i) {
+        char key[32], time[40];
+        std::snprintf(key, sizeof key, "CHAPTER%03zu", i);
+        const int64_t ms = (tags.chapters[i].start * 1000 + tags.chapterRate / 2) / tags.chapterRate;
+        std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld.%03lld",
+                      static_cast<long long>(ms / 3'600'000), static_cast<long long>(ms / 60'000 % 60),
+                      static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+        comment.addField(key, time, true);
+        comment.addField(std::string(key) + "NAME", Utf8(tags.chapters[i].title), true);
+    }
 }
 
 void FillMp4(TagLib::MP4::Tag& tag, const AudioTags& tags) {
@@ -332,12 +365,33 @@ void FillMp4(TagLib::MP4::Tag& tag, const AudioTags& tags) {
     tag.setItem("aART", TagLib::StringList(Utf8(tags.artist)));
     tag.setItem("\251day", TagLib::StringList(Utf8(tags.date)));
     tag.setItem("trkn", TagLib::MP4::Item(tags.track, tags.tracks));
+    tag.setItem("stik", TagLib::MP4::Item(static_cast<unsigned char>(2))); // media kind: audiobook
+    tag.setItem("\251nrt", TagLib::StringList(Utf8(tags.narrator)));
     tag.removeItem("covr");
     if (!tags.coverJpeg.empty()) {
         TagLib::MP4::CoverArtList covers;
         covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, Bytes(tags.coverJpeg)));
         tag.setItem("covr", TagLib::MP4::Item(covers));
     }
+}
+
+// TagLib names a WAV file's ID3 chunk "ID3 "; ExifTool finds only "id3 ", the name mutagen writes
+// too, and TagLib and FFmpeg read either. Renames the chunk in place; false when it cannot.
+bool LowerCaseId3Chunk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool renamed = false;
+    unsigned char header[8];
+    for (off_t at = 12; ::pread(fd, header, sizeof header, at) == static_cast<ssize_t>(sizeof header);) {
+        const uint32_t size =
+            header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
+        if (std::memcmp(header, "ID3 ", 4) == 0) {
+            renamed = ::pwrite(fd, "id3 ", 4, at) == 4;
+            break;
+        }
+        at += 8 + static_cast<off_t>(size) + (size & 1);
+    }
+    return ::close(fd) == 0 && renamed;
 }
 
 // Writes the tags into the file of TagLib's type File; fill sets them on the file's tag.
@@ -374,6 +428,7 @@ void WriteAudioTags(const std::string& path, const std::string& displayName, con
                 info.setFieldText("ICRD", Utf8(tags.date));
             },
             [](RIFF::WAV::File& f) { return f.save(RIFF::WAV::File::AllTags, File::StripOthers, ID3v2::v4); });
+        saved = saved && LowerCaseId3Chunk(path);
         break;
     case TagStyle::Xiph:
         if (format.encoder == "flac")

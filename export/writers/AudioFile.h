@@ -46,18 +46,23 @@ std::string AudiobookExtensions();
 // container that keeps every packet as it is, without tags.
 const AudioFormat& ChapterStreamFormat(const AudioFormat& book);
 
+// A chapter mark: where it starts, in samples of the writer's sample rate, and its title (UTF-8).
+struct AudioChapterMark {
+    int64_t start = 0;
+    std::string title;
+};
+
 // What a player shows; every format we write keeps all of it.
 struct AudioTags {
     std::string title, album, artist; // UTF-8; the artist is the album artist too
     int track = 0, tracks = 0;        // counted from 1; tracks: how many the album has
     std::string genre, date, comment;
+    std::string narrator;                 // the voice that reads the book (MP4 keeps it)
     std::vector<unsigned char> coverJpeg; // empty: no cover
-};
-
-// A chapter mark: where it starts, in samples of the writer's sample rate, and its title (UTF-8).
-struct AudioChapterMark {
-    int64_t start = 0;
-    std::string title;
+    // Chapter marks kept as Vorbis comments (CHAPTER000=0:01:02.345, CHAPTER000NAME=...), to the
+    // millisecond, in samples of chapterRate; the other tag kinds leave them to the container.
+    std::vector<AudioChapterMark> chapters;
+    int chapterRate = 0;
 };
 
 class AudioFileWriter {

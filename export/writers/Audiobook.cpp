@@ -89,7 +89,10 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
         const StreamReader first(chapters.front().path, displayName);
         file.AddStream(first.Parameters(), rate)->codecpar->frame_size = static_cast<int>(frame);
     }
-    file.SetChapters(marks, rate, total);
+    // libavformat writes Ogg's chapter comments rounded to the second (FFmpeg 5.1): the tags
+    // write them to the millisecond instead.
+    const bool marksInTags = format.tags == TagStyle::Xiph;
+    if (!marksInTags) file.SetChapters(marks, rate, total);
     file.Begin();
     const AVRational samples{1, rate};
     int64_t at = 0;
@@ -108,7 +111,12 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
         }
     }
     file.Finish();
-    WriteAudioTags(path, displayName, format, tags);
+    AudioTags withMarks = tags;
+    if (marksInTags) {
+        withMarks.chapters = std::move(marks);
+        withMarks.chapterRate = rate;
+    }
+    WriteAudioTags(path, displayName, format, withMarks);
 }
 
 } // namespace pathwend

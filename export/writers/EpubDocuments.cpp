@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/Codepage1252.h"
+#include "reading/ChapterTitle.h"
 
 namespace pathwend {
 
@@ -177,6 +178,12 @@ std::vector<ChapterText> ChapterTexts(const RtfDocument& book, std::span<const S
                 if (chapter.track != 0) text.heading = static_cast<std::ptrdiff_t>(paragraph);
             }
         }
+        if (chapter.headingAt >= 0 && ParagraphOf(starts, chapter.headingAt) >= text.firstParagraph) {
+            text.heading = static_cast<std::ptrdiff_t>(ParagraphOf(starts, chapter.headingAt));
+            if (chapter.titleAt >= 0 &&
+                ParagraphOf(starts, chapter.titleAt) == static_cast<size_t>(text.heading) + 1)
+                text.titleLine = text.heading + 1;
+        }
         if (!texts.empty()) texts.back().endParagraph = text.firstParagraph;
         texts.push_back(text);
     }
@@ -199,14 +206,6 @@ std::string ClockValue(int64_t milliseconds) {
 
 std::string SentenceId(int sentence) { return "s" + std::to_string(sentence); }
 
-std::string ChapterLabel(const RtfDocument& book, const ChapterText& text, const SpokenChapter& chapter) {
-    if (text.heading >= 0) {
-        const std::string heading = ParagraphText(book.paragraphs[static_cast<size_t>(text.heading)]);
-        if (!Blank(heading)) return XmlText(heading).simplified().toStdString();
-    }
-    return chapter.chapter->title;
-}
-
 std::string ChapterXhtml(const RtfDocument& book, const ChapterText& text, const SpokenChapter& chapter,
                          const std::string& title, const std::string& language) {
     QByteArray bytes;
@@ -216,26 +215,49 @@ std::string ChapterXhtml(const RtfDocument& book, const ChapterText& text, const
     xml.writeAttribute(OpsNs, "type", chapter.chapter->track == 0 ? "frontmatter" : "chapter");
     const std::vector<PlacedSentence> sentences = PlacedSentences(book, text, chapter);
     auto next = sentences.begin();
+    // The paragraph's runs with its sentences in their spans. A letter-spaced heading is written
+    // closed up, "PREFACE", so that it reads as a word; the style sheet spaces it again.
+    const auto writeContent = [&](size_t p) {
+        RtfParagraph paragraph = book.paragraphs[p];
+        const std::string plain = ParagraphText(paragraph);
+        const bool closeUp =
+            static_cast<std::ptrdiff_t>(p) == text.heading && !ClosedUpLetters(plain).empty();
+        const auto at = [&](int32_t offset) {
+            return closeUp
+                       ? offset - static_cast<int32_t>(std::count(plain.begin(), plain.begin() + offset, ' '))
+                       : offset;
+        };
+        if (closeUp)
+            for (TextRun& run : paragraph.runs)
+                run.text.erase(std::remove(run.text.begin(), run.text.end(), ' '), run.text.end());
+        int32_t written = 0;
+        for (; next != sentences.end() && next->paragraph == p; ++next) {
+            WriteRuns(xml, paragraph, written, at(next->begin));
+            xml.writeStartElement(XhtmlNs, "span");
+            xml.writeAttribute("id", Q(SentenceId(next->sentence)));
+            WriteRuns(xml, paragraph, at(next->begin), at(next->end));
+            xml.writeEndElement();
+            written = at(next->end);
+        }
+        WriteRuns(xml, paragraph, written, at(static_cast<int32_t>(plain.size())));
+    };
     bool wroteAny = false;
     for (size_t p = text.firstParagraph; p < text.endParagraph; ++p) {
         const RtfParagraph& paragraph = book.paragraphs[p];
-        const std::string plain = ParagraphText(paragraph);
-        if (Blank(plain)) continue;
+        if (Blank(ParagraphText(paragraph)) || static_cast<std::ptrdiff_t>(p) == text.titleLine) continue;
         const bool heading = static_cast<std::ptrdiff_t>(p) == text.heading;
         xml.writeCharacters("\n");
         xml.writeStartElement(XhtmlNs, heading ? "h1" : "p");
-        if (const QString classes = ParagraphClasses(paragraph, heading); !classes.isEmpty())
-            xml.writeAttribute("class", classes);
-        int32_t at = 0;
-        for (; next != sentences.end() && next->paragraph == p; ++next) {
-            WriteRuns(xml, paragraph, at, next->begin);
-            xml.writeStartElement(XhtmlNs, "span");
-            xml.writeAttribute("id", Q(SentenceId(next->sentence)));
-            WriteRuns(xml, paragraph, next->begin, next->end);
-            xml.writeEndElement();
-            at = next->end;
+        QString classes = ParagraphClasses(paragraph, heading);
+        if (heading && !ClosedUpLetters(ParagraphText(paragraph)).empty())
+            classes += classes.isEmpty() ? "spaced" : " spaced";
+        if (!classes.isEmpty()) xml.writeAttribute("class", classes);
+        writeContent(p);
+        if (heading && text.titleLine >= 0) {
+            // The title line belongs to the heading: its second line.
+            xml.writeEmptyElement(XhtmlNs, "br");
+            writeContent(static_cast<size_t>(text.titleLine));
         }
-        WriteRuns(xml, paragraph, at, static_cast<int32_t>(plain.size()));
         xml.writeEndElement();
         wroteAny = true;
     }
@@ -259,33 +281,35 @@ std::string ChapterSmil(const RtfDocument& book, const ChapterText& text, const 
     xml.writeStartElement("http://www.w3.org/ns/SMIL", "smil");
     xml.writeAttribute("version", "3.0");
     xml.writeStartElement("http://www.w3.org/ns/SMIL", "body");
-    bool any = false;
+    // Each clip runs from its sentence's first caption to the next clip: the pauses belong to the
+    // clips, and together they are the chapter's audio, from its start to its end.
+    std::vector<std::pair<int, int64_t>> starts; // sentence, its first caption's start
     for (const PlacedSentence& sentence : PlacedSentences(book, text, chapter)) {
-        int64_t begin = -1, end = -1;
-        for (const CaptionCue& cue : chapter.cues)
-            if (cue.sentence == sentence.sentence) {
-                if (begin < 0) begin = cue.start;
-                end = cue.end;
-            }
-        if (begin < 0 || end <= begin) continue;
+        const auto cue = std::find_if(chapter.cues.begin(), chapter.cues.end(),
+                                      [&](const CaptionCue& c) { return c.sentence == sentence.sentence; });
+        if (cue == chapter.cues.end() || cue->start >= chapter.milliseconds) continue;
+        if (starts.empty() || cue->start > starts.back().second)
+            starts.emplace_back(sentence.sentence, cue->start);
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const int64_t begin = i == 0 ? 0 : starts[i].second;
+        const int64_t end = i + 1 < starts.size() ? starts[i + 1].second : chapter.milliseconds;
         xml.writeStartElement("http://www.w3.org/ns/SMIL", "par");
-        xml.writeAttribute("id", Q("p" + std::to_string(sentence.sentence)));
+        xml.writeAttribute("id", Q("p" + std::to_string(starts[i].first)));
         xml.writeEmptyElement("http://www.w3.org/ns/SMIL", "text");
-        xml.writeAttribute("src", Q(document + "#" + SentenceId(sentence.sentence)));
+        xml.writeAttribute("src", Q(document + "#" + SentenceId(starts[i].first)));
         xml.writeEmptyElement("http://www.w3.org/ns/SMIL", "audio");
         xml.writeAttribute("src", Q(audio));
         xml.writeAttribute("clipBegin", Q(ClockValue(begin)));
         xml.writeAttribute("clipEnd", Q(ClockValue(end)));
         xml.writeEndElement(); // par
-        any = true;
     }
     xml.writeEndElement(); // body
     xml.writeEndElement(); // smil
-    return any ? Finished(bytes, xml) : std::string();
+    return starts.empty() ? std::string() : Finished(bytes, xml);
 }
 
-std::string NavigationXhtml(std::span<const SpokenChapter> chapters, std::span<const std::string> labels,
-                            const std::string& language) {
+std::string NavigationXhtml(std::span<const SpokenChapter> chapters, const std::string& language) {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     StartXhtml(xml, "Contents", language);
@@ -299,7 +323,7 @@ std::string NavigationXhtml(std::span<const SpokenChapter> chapters, std::span<c
         xml.writeStartElement(XhtmlNs, "li");
         xml.writeStartElement(XhtmlNs, "a");
         xml.writeAttribute("href", Q(ChapterDocumentName(*chapters[i].chapter)));
-        xml.writeCharacters(Q(labels[i]));
+        xml.writeCharacters(Q(chapters[i].chapter->title));
         xml.writeEndElement();
         xml.writeEndElement();
     }
@@ -319,6 +343,7 @@ std::string StyleSheet() {
                        ".right { text-align: right; }\n"
                        ".justify { text-align: justify; }\n"
                        ".indent { text-indent: 1.5em; }\n"
+                       ".spaced { letter-spacing: 0.5em; }\n"
                        ".") +
            HeardSentenceClass + " { background-color: #ffe27a; color: #000000; }\n";
 }

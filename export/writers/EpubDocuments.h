@@ -18,15 +18,19 @@ namespace pathwend {
 inline constexpr const char* HeardSentenceClass = "heard";
 
 // Where each chapter's text lies in the book: paragraphs [firstParagraph, endParagraph) of
-// the document, one of them (heading, when not -1) its heading.
+// the document, one of them (heading, when not -1) its heading, and the one after it (titleLine,
+// when not -1) the title line that belongs to the heading.
 struct ChapterText {
     size_t firstParagraph = 0, endParagraph = 0;
     std::ptrdiff_t heading = -1;
+    std::ptrdiff_t titleLine = -1;
 };
 
 // Cuts the document's paragraphs into the chapters: a chapter starts with the paragraph of its
 // first sentence that the book holds (the first chapter at the top of the book, the last runs
-// to its end), and that paragraph is its heading unless the chapter is the front matter (track 0).
+// to its end). Its heading and title line are those at the chapter's headingAt and titleAt;
+// without a headingAt, the first paragraph is the heading unless the chapter is the front
+// matter (track 0).
 std::vector<ChapterText> ChapterTexts(const RtfDocument& book, std::span<const SpokenChapter> chapters);
 
 // The names of a chapter's files inside the book: "chapter-01.xhtml", "chapter-01.smil",
@@ -41,7 +45,8 @@ std::string ClockValue(int64_t milliseconds);
 // The sentence span's id in its chapter's document: "s" and the text's number from 1.
 std::string SentenceId(int sentence);
 
-// The chapter's text as an XHTML content document: paragraphs as p (h1 for the heading), their
+// The chapter's text as an XHTML content document: paragraphs as p (one h1 for the heading and
+// its title line, a letter-spaced heading closed up and spaced by the style sheet), their
 // alignment and first-line indent as classes, bold and italic runs as b and i, and each spoken
 // sentence the book holds (a span of chapter.chapter->spans inside the chapter's paragraphs) in a
 // span with SentenceId. title names the document.
@@ -49,16 +54,13 @@ std::string ChapterXhtml(const RtfDocument& book, const ChapterText& text, const
                          const std::string& title, const std::string& language);
 
 // The chapter's media overlay: one par per sentence that has both a span in the document and
-// captions, clipped from its first caption's start to its last one's end. Empty when no
-// sentence has both: the chapter then has no overlay.
+// captions, clipped from its first caption's start to the next clip's begin; the first clip
+// begins at 0 and the last ends at chapter.milliseconds, so that the clips are the whole audio.
+// Empty when no sentence has both: the chapter then has no overlay.
 std::string ChapterSmil(const RtfDocument& book, const ChapterText& text, const SpokenChapter& chapter);
 
-// The title a chapter goes by in the contents: its heading paragraph's text, else chapter->title.
-std::string ChapterLabel(const RtfDocument& book, const ChapterText& text, const SpokenChapter& chapter);
-
-// The navigation document listing the chapters under their labels.
-std::string NavigationXhtml(std::span<const SpokenChapter> chapters, std::span<const std::string> labels,
-                            const std::string& language);
+// The navigation document listing the chapters under their titles.
+std::string NavigationXhtml(std::span<const SpokenChapter> chapters, const std::string& language);
 
 // The style sheet: the classes ChapterXhtml uses and the highlight of the sentence being heard.
 std::string StyleSheet();

@@ -84,19 +84,17 @@ void EpubWriter::Write(const std::string& path, std::span<const SpokenChapter> c
     zip.Add("META-INF/container.xml", ContainerXml);
 
     std::vector<bool> overlays;
-    std::vector<std::string> labels;
     std::vector<std::pair<std::string, std::string>> documents; // name, contents
     for (size_t i = 0; i < chapters.size(); ++i) {
         const BookChapter& chapter = *chapters[i].chapter;
-        labels.push_back(ChapterLabel(book_, texts[i], chapters[i]));
         documents.emplace_back(ChapterDocumentName(chapter),
-                               ChapterXhtml(book_, texts[i], chapters[i], labels.back(), info_.language));
+                               ChapterXhtml(book_, texts[i], chapters[i], chapter.title, info_.language));
         std::string smil = ChapterSmil(book_, texts[i], chapters[i]);
         overlays.push_back(!smil.empty());
         if (!smil.empty()) documents.emplace_back(ChapterOverlayName(chapter), std::move(smil));
     }
     zip.Add("EPUB/package.opf", PackageOpf(info_, book_.PlainText(), modified_, chapters, overlays));
-    zip.Add("EPUB/nav.xhtml", NavigationXhtml(chapters, labels, info_.language));
+    zip.Add("EPUB/nav.xhtml", NavigationXhtml(chapters, info_.language));
     zip.Add("EPUB/style.css", StyleSheet());
     if (!info_.coverJpeg.empty())
         zip.Add("EPUB/cover.jpg", std::string(info_.coverJpeg.begin(), info_.coverJpeg.end()), false);

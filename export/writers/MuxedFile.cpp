@@ -5,11 +5,13 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,15 @@ MuxedFile::MuxedFile(const std::string& path, const std::string& displayName, st
     // Unasked, the WAV muxer puts an INFO list naming FFmpeg before the samples; the tags written
     // afterwards replace it, and TagLib would then move every sample of the file to take it out.
     if (name == "wav") muxer_->flags |= AVFMT_FLAG_BITEXACT;
+    // An Ogg stream's serial number is random unless asked for: one made from the file's own name
+    // keeps two exports of a book the same byte for byte, and the chapters' files apart.
+    if (name == "ogg") {
+        muxer_->flags |= AVFMT_FLAG_BITEXACT;
+        uint32_t serial = 2166136261u; // 32-bit FNV-1a
+        for (char c : std::filesystem::path(displayName).filename().string())
+            serial = (serial ^ static_cast<unsigned char>(c)) * 16777619u;
+        av_opt_set_int(muxer_->priv_data, "serial_offset", serial & 0x7fffffff, 0);
+    }
     // A file left by an earlier run, or a link planted in its place, goes first: O_EXCL then
     // creates a fresh file and never follows a link.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(std::strerror(errno));

@@ -30,8 +30,16 @@ class CollectingHost : public ReadLoopHost {
 
 } // namespace
 
+std::string LoadViewText(const std::string& bookFile) {
+    return LoadDocument(ReadFileBytes(bookFile, bookFile)).PlainText();
+}
+
 void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTextSink& sink) {
-    MemoryRichText view(LoadDocument(ReadFileBytes(bookFile, bookFile)).PlainText());
+    ForEachSpokenTextIn(LoadViewText(bookFile), from, sink);
+}
+
+void ForEachSpokenTextIn(std::string viewText, int32_t from, const SpokenTextSink& sink) {
+    MemoryRichText view(std::move(viewText));
     view.SetSelStart(from);
     ReadingState state;
     CollectingHost host(state, sink);

@@ -21,6 +21,11 @@ using SpokenTextSink =
 // order. Throws std::runtime_error with the window's message when the book cannot be loaded;
 // an exception from sink ends the pass and propagates.
 void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTextSink& sink);
+// The same over the book's text as the window's view holds it (LoadViewText).
+void ForEachSpokenTextIn(std::string viewText, int32_t from, const SpokenTextSink& sink);
+// The text of bookFile as the window's view holds it: Windows-1252, paragraphs ending in CR LF.
+// Throws std::runtime_error with the window's message when the book cannot be loaded.
+std::string LoadViewText(const std::string& bookFile);
 
 // The transcript mode: every text of ForEachSpokenText(options.bookFile, options.from) as one
 // UTF-8 line (after "<chapter>\t" with options.chapters). Throws std::runtime_error as

@@ -239,4 +239,15 @@ print(f"reading: caret at {text.caretOffset}")
 press("alt+s")
 if not pump_until(lambda: frame.description == "Not reading", 60):
     fail(f"after Stop the window's description is {frame.description!r}")
+
+# The preface is a chapter: Ctrl+PageUp at Chapter I's heading goes to the preface's.
+whole = text.getText(0, -1)
+chapter_one, preface = whole.find("CHAPTER I"), whole.find("P R E F A C E")
+text.setCaretOffset(chapter_one)
+if not pump_until(lambda: text.caretOffset == chapter_one):
+    fail(f"the caret did not go to Chapter I ({chapter_one}): it is at {text.caretOffset}")
+press("ctrl+Prior")
+if not pump_until(lambda: text.caretOffset == preface):
+    fail(f"Ctrl+PageUp at Chapter I left the caret at {text.caretOffset}, not at the preface ({preface})")
+print(f"Ctrl+PageUp: from Chapter I ({chapter_one}) to the preface ({preface})")
 print("PASS")

@@ -9,11 +9,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -32,8 +34,11 @@ namespace fs = std::filesystem;
 const fs::path Tool = fs::path(PATHWEND_BINARY_DIR) / "pathwend-export";
 // Front matter, a middle-sized chapter, a short one and a long one ending at the end-of-book marker.
 const fs::path Book = fs::path(PATHWEND_SOURCE_DIR) / "tests/export/fixtures/three-chapters.rtf";
-const std::vector<std::string> BookFiles{"00 Preface.wav", "01 Chapter One.wav", "02 Chapter Two.wav",
-                                         "03 Chapter Three.wav"};
+const std::vector<std::string> BookFiles{"00 Preface.wav", "01 Chapter I.wav",
+                                         "02 Chapter II - The Quiet Crossing.wav", "03 Chapter III.wav"};
+// Their titles: the chapters' names, the heading and its title line as the book prints them.
+const std::vector<std::string> BookTitles{"Preface", "Chapter I", "Chapter II: The Quiet Crossing",
+                                          "Chapter III"};
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -166,10 +171,10 @@ TEST_F(AudioExport, SpeaksEachChapterIntoAFileOfItsOwn) {
     std::vector<std::pair<size_t, double>> lengthAndSeconds;
     for (size_t track = 0; track < BookFiles.size(); ++track) {
         const AudioFile audio = ReadAudio(fs::path(Dir("book")) / BookFiles[track]);
-        const std::string title = BookFiles[track].substr(3, BookFiles[track].size() - 3 - 4);
         // The RIFF INFO list as libsndfile reads it; the full tags are read back in AudioFormats_test.
-        EXPECT_EQ(audio.tags, (std::map<int, std::string>{
-                                  {SF_STR_TITLE, title}, {SF_STR_ALBUM, "Pathwend"}, {SF_STR_ARTIST, "Tolliver"}}));
+        EXPECT_EQ(audio.tags, (std::map<int, std::string>{{SF_STR_TITLE, BookTitles[track]},
+                                                          {SF_STR_ALBUM, "Pathwend"},
+                                                          {SF_STR_ARTIST, "Tolliver"}}));
         EXPECT_GT(audio.Seconds(), 0.5) << BookFiles[track];
         EXPECT_GT(audio.Rms(), 500) << BookFiles[track] << ": no speech";
         lengthAndSeconds.emplace_back(lengths[track], audio.Seconds());
@@ -225,8 +230,8 @@ TEST_F(AudioExport, CaptionsBesideEachAudioFileFollowTheChaptersText) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(Dir("book")), expected);
 
-    const AudioFile audio = ReadAudio(fs::path(Dir("book")) / "01 Chapter One.wav");
-    const std::vector<Cue> cues = ReadCues(fs::path(Dir("book")) / "01 Chapter One.vtt");
+    const AudioFile audio = ReadAudio(fs::path(Dir("book")) / "01 Chapter I.wav");
+    const std::vector<Cue> cues = ReadCues(fs::path(Dir("book")) / "01 Chapter I.vtt");
     ASSERT_GE(cues.size(), 4u);
     std::string text;
     double previousEnd = 0;
@@ -242,9 +247,27 @@ TEST_F(AudioExport, CaptionsBesideEachAudioFileFollowTheChaptersText) {
               "We landed by noon at the caf\u00e9 on the bank.");
 }
 
+// Without XDG_RUNTIME_DIR (a cron job, a bare ssh session) the export leaves no folder in $TMPDIR.
+TEST_F(AudioExport, LeavesNothingInTheTemporaryFolderWithoutARuntimeFolder) {
+    const fs::path tmp = scratch_ / "tmp";
+    fs::create_directories(tmp);
+    std::map<std::string, std::optional<std::string>> kept;
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        kept[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const ToolRun run = Run({"--audio", Dir("book"), "--format", "wav", Book.string()});
+    for (const auto& [name, value] : kept)
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    ASSERT_EQ(run.ExitCode(), 0) << run.err;
+    EXPECT_EQ(FilesIn(tmp), std::vector<std::string>{});
+}
+
 TEST_F(AudioExport, RefusesToReplaceFilesUnlessForced) {
     ASSERT_EQ(Run({"--audio", Dir("book"), "--format", "wav", Book.string()}).ExitCode(), 0);
-    const fs::path kept = fs::path(Dir("book")) / "02 Chapter Two.wav";
+    const fs::path kept = fs::path(Dir("book")) / "02 Chapter II - The Quiet Crossing.wav";
     const std::string spoken = Slurp(kept);
     std::ofstream(kept, std::ios::trunc) << "mine";
 
@@ -275,7 +298,7 @@ TEST_F(AudioExport, InterruptedExportLeavesOnlyCompleteFiles) {
     const pid_t tool = Start({"--audio", dir.string(), "--format", "ogg", "--jobs", "2", book.string()});
     // The short chapters are done long before the long one: interrupt once one of them is.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir / "02 Chapter Two.ogg") && !fs::exists(dir / "03 Chapter Three.ogg") &&
+    while (!fs::exists(dir / "02 Chapter II.ogg") && !fs::exists(dir / "03 Chapter III.ogg") &&
            std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(tool, SIGINT); // the tool alone, not its workers: it must stop them itself
@@ -286,7 +309,7 @@ TEST_F(AudioExport, InterruptedExportLeavesOnlyCompleteFiles) {
     EXPECT_EQ(::kill(-tool, 0), -1) << "a worker outlived the tool";
     const std::vector<std::string> left = FilesIn(dir);
     EXPECT_FALSE(left.empty());
-    EXPECT_EQ(std::count(left.begin(), left.end(), "01 Chapter One.ogg"), 0) << "not interrupted";
+    EXPECT_EQ(std::count(left.begin(), left.end(), "01 Chapter I.ogg"), 0) << "not interrupted";
     for (const std::string& name : left) {
         EXPECT_FALSE(name.ends_with(".part")) << name;
         EXPECT_GT(ReadAudio(dir / name).Seconds(), 0.5) << name;
@@ -388,7 +411,7 @@ TEST_F(AudioExport, VoiceOptionsVoiceNarrationAndDialogueAndTheDefaultsChangeNot
     // Another dialogue voice changes the chapters with quoted speech (One and Three) only.
     const auto dialogue = exportWith("dialogue", {"--voice", "en-us", "--dialogue-voice", "en-gb-scotland"}).first;
     for (const std::string& name : BookFiles) {
-        const bool quoted = name == "01 Chapter One.wav" || name == "03 Chapter Three.wav";
+        const bool quoted = name == "01 Chapter I.wav" || name == "03 Chapter III.wav";
         EXPECT_EQ(dialogue.at(name) != plain.at(name), quoted) << name;
     }
     // Another narrator changes every chapter; the same voice for dialogue then changes nothing more.
@@ -414,8 +437,8 @@ TEST_F(AudioExport, ARateOf350SpeaksAChapterInAtMost60PercentOfTheTime) {
     for (const char* rate : {"175", "350"})
         ASSERT_EQ(Run({"--audio", Dir(rate), "--format", "wav", "--rate", rate, Book.string()}).ExitCode(),
                   0);
-    const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter One.wav").Seconds();
-    const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter One.wav").Seconds();
+    const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter I.wav").Seconds();
+    const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter I.wav").Seconds();
     EXPECT_GT(normal, 3.0);
     EXPECT_LE(fast, 0.6 * normal) << fast << " s against " << normal << " s";
 }
@@ -488,7 +511,7 @@ TEST_F(AudioExport, FilesThatAreNoBookAreRefusedAtOnceWithTheirCause) {
 TEST_F(AudioExport, AFolderInUseIsRefusedAndAKilledRunsLeftoversAreCleared) {
     const fs::path dir = Dir("book");
     fs::create_directories(dir);
-    const std::string leftover = ".01 Chapter One.wav.999999.part";
+    const std::string leftover = ".01 Chapter I.wav.999999.part";
     std::ofstream(dir / leftover) << "half a chapter";
     const int lock = ::open((dir / ".pathwend-export.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
@@ -502,7 +525,7 @@ TEST_F(AudioExport, AFolderInUseIsRefusedAndAKilledRunsLeftoversAreCleared) {
               std::string::npos)
         << refused.err;
     EXPECT_EQ(FilesIn(dir),
-              (std::vector<std::string>{".01 Chapter One.wav.999999.part", ".pathwend-export.lock"}));
+              (std::vector<std::string>{".01 Chapter I.wav.999999.part", ".pathwend-export.lock"}));
 
     ::close(lock);
     const ToolRun run = Run({"--audio", dir.string(), "--format", "wav", Book.string()});

@@ -1,6 +1,7 @@
-// The audio files of pathwend-export read back as a player reads them, through libavformat:
-// the audiobook's chapter marks, cover and tags in each container, every chapter format's tags
-// and loudness (measured with FFmpeg's ebur128 and astats filters), and a full disk.
+// The audio files of pathwend-export read back as a player reads them, through libavformat (and
+// TagLib where libavformat does not show a field): the audiobook's chapter marks, cover and tags
+// in each container, every chapter format's tags and loudness (measured with FFmpeg's ebur128
+// and astats filters), and a full disk.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -11,19 +12,26 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <string>
+#include <memory>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +43,9 @@ namespace fs = std::filesystem;
 
 const fs::path Tool = fs::path(PATHWEND_BINARY_DIR) / "pathwend-export";
 const fs::path Book = fs::path(PATHWEND_SOURCE_DIR) / "tests/export/fixtures/three-chapters.rtf";
-const std::vector<std::string> Headings{"Preface", "CHAPTER I.", "CHAPTER II.", "CHAPTER III."};
+// The chapters' names: the heading and its title line as the book prints them.
+const std::vector<std::string> Headings{"Preface", "Chapter I", "Chapter II: The Quiet Crossing",
+                                        "Chapter III"};
 
 struct ToolRun {
     int exitCode;
@@ -120,6 +130,43 @@ void AddWavId3Tags(const fs::path& path, std::map<std::string, std::string>& tag
                                                                           {"TRACKNUMBER", "track"},
                                                                           {"COMMENT", "comment"}})
         if (properties.contains(property)) tags[key] = properties[property].toString().to8Bit(true);
+}
+
+// The size and depth a FLAC, Vorbis or Opus file's picture block gives its cover (what players
+// lay out before they decode the image): width, height, bits per pixel.
+std::vector<int> PictureBlock(const fs::path& path, const std::string& format) {
+    TagLib::List<TagLib::FLAC::Picture*> pictures;
+    std::unique_ptr<TagLib::File> file;
+    if (format == "flac") {
+        auto* flac = new TagLib::FLAC::File(path.c_str());
+        file.reset(flac);
+        pictures = flac->pictureList();
+    } else if (format == "opus") {
+        auto* opus = new TagLib::Ogg::Opus::File(path.c_str());
+        file.reset(opus);
+        pictures = opus->tag()->pictureList();
+    } else {
+        auto* vorbis = new TagLib::Ogg::Vorbis::File(path.c_str());
+        file.reset(vorbis);
+        pictures = vorbis->tag()->pictureList();
+    }
+    if (pictures.size() != 1) return {};
+    return {pictures.front()->width(), pictures.front()->height(), pictures.front()->colorDepth()};
+}
+
+// The ids of a RIFF file's chunks, in order.
+std::vector<std::string> RiffChunks(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> chunks;
+    in.seekg(12);
+    for (char header[8]; in.read(header, 8);) {
+        chunks.emplace_back(header, 4);
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<unsigned char>(header[4 + i]);
+        in.seekg(size + (size & 1), std::ios::cur);
+    }
+    return chunks;
 }
 
 // The decoded audio (mono, as doubles) and what FFmpeg's loudness filters measured over all of it.
@@ -242,7 +289,40 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             EXPECT_EQ(probe.tags.count(key) ? probe.tags.at(key) : "", value) << key;
         EXPECT_EQ(probe.tags["date"].size(), 4u);
         EXPECT_NE(probe.tags["comment"].find("en-us"), std::string::npos) << probe.tags["comment"];
+        if (c.extension == "m4b") {
+            // An audiobook to Apple's players (media kind 2), read by the voice as its narrator.
+            TagLib::MP4::File m4b(book.c_str());
+            ASSERT_TRUE(m4b.isValid());
+            EXPECT_EQ(m4b.tag()->item("stik").toByte(), 2);
+            EXPECT_EQ(m4b.tag()->item("\251nrt").toStringList().toString().to8Bit(true),
+                      "espeak-ng, voice en-us");
+        }
         fs::remove(book);
+    }
+}
+
+// Ogg streams take serial numbers of their own file: two exports at one SOURCE_DATE_EPOCH are
+// the same byte for byte.
+TEST_F(AudioFormats, TwoOggExportsAtOneTimeAreTheSame) {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    for (const char* run : {"first", "second"}) {
+        const fs::path dir = scratch_ / run;
+        ASSERT_EQ(RunTool({"--audiobook", (dir / "book.opus").string(), Book.string()}, scratch_ / "err.txt")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(RunTool({"--audio", (dir / "ogg").string(), "--format", "ogg", Book.string()},
+                          scratch_ / "err.txt")
+                      .exitCode,
+                  0);
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    for (const char* name : {"book.opus", "ogg/01 Chapter I.ogg", "ogg/03 Chapter III.ogg"}) {
+        std::ifstream first(scratch_ / "first" / name, std::ios::binary),
+            second(scratch_ / "second" / name, std::ios::binary);
+        const std::string a(std::istreambuf_iterator<char>(first), {}),
+            b(std::istreambuf_iterator<char>(second), {});
+        EXPECT_GT(a.size(), 1000u) << name;
+        EXPECT_TRUE(a == b) << name;
     }
 }
 
@@ -255,10 +335,20 @@ TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
                                 scratch_ / "err.txt");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         for (const auto& [name, title, track] :
-             {std::tuple{"00 Preface.", "Preface", "1"}, std::tuple{"03 Chapter Three.", "Chapter Three", "4"}}) {
+             {std::tuple{"00 Preface.", "Preface", "1"},
+              std::tuple{"02 Chapter II - The Quiet Crossing.", "Chapter II: The Quiet Crossing", "3"},
+              std::tuple{"03 Chapter III.", "Chapter III", "4"}}) {
             const fs::path file = dir / (name + format);
             Probe probe = ProbeFile(file);
-            if (format == "wav") AddWavId3Tags(file, probe.tags);
+            if (format == "wav") {
+                AddWavId3Tags(file, probe.tags);
+                // ExifTool finds the ID3 chunk under the name mutagen gives it: "id3 ".
+                const std::vector<std::string> chunks = RiffChunks(file);
+                EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "id3 "), 1) << file;
+            }
+            if (format == "flac" || format == "ogg" || format == "opus") {
+                EXPECT_EQ(PictureBlock(file, format), (std::vector<int>{1400, 1400, 24})) << file;
+            }
             EXPECT_EQ(probe.tags["title"], title) << file;
             EXPECT_EQ(probe.tags["album"], "Pathwend") << file;
             EXPECT_EQ(probe.tags["artist"], "Tolliver") << file;
@@ -271,7 +361,7 @@ TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
             EXPECT_NE(probe.tags["comment"].find("en-gb-scotland"), std::string::npos) << file;
             EXPECT_GE(probe.coverWidth, 1400) << file;
         }
-        ExpectLoudnessRules(dir / ("01 Chapter One." + format));
+        ExpectLoudnessRules(dir / ("01 Chapter I." + format));
     }
 }
 

@@ -7,11 +7,13 @@
 #include <QXmlStreamReader>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace pathwend {
 namespace {
@@ -185,8 +187,17 @@ TEST_F(EpubExport, TheBookPassesEpubcheckWithTheMetadataOfAReadAlongBook) {
     EXPECT_GT(chapters, 10'000);
     EXPECT_NEAR(whole, chapters, 1000);
     const std::string nav = epub.files.at("EPUB/nav.xhtml");
-    for (const char* entry : {">Preface<", ">CHAPTER I.<", ">CHAPTER II.<", ">CHAPTER III.<"})
+    for (const char* entry :
+         {">Preface<", ">Chapter I<", ">Chapter II: The Quiet Crossing<", ">Chapter III<"})
         EXPECT_NE(nav.find(entry), std::string::npos) << entry;
+    // The book shows its cover once: not again in each chapter's audio.
+    EXPECT_EQ(epub.files.at("EPUB/audio/chapter-01.mp3").find("APIC"), std::string::npos);
+    EXPECT_NE(
+        epub.files.at("EPUB/chapter-02.xhtml")
+            .find("<h1 class=\"centre\"><span id=\"s1\"><b>CHAPTER II.</b></span><br/><span id=\"s2\"><i>The "
+                  "Quiet Crossing</i></span></h1>"),
+        std::string::npos)
+        << epub.files.at("EPUB/chapter-02.xhtml");
     const std::string chapterOne = epub.files.at("EPUB/chapter-01.xhtml");
     EXPECT_NE(chapterOne.find("<h1 class=\"centre\"><span id=\"s1\"><b>CHAPTER I.</b></span></h1>"), std::string::npos)
         << chapterOne;
@@ -210,26 +221,61 @@ TEST_F(EpubExport, TwoExportsOfTheBookAtOneTimeAreByteForByteTheSame) {
     EXPECT_TRUE(first == Slurp(scratch_ / "second/book.epub"));
 }
 
-TEST_F(EpubExport, EverySentenceIsHighlightedForAsLongAsItsCaptionsShowIt) {
+// A sentence's clip starts where its captions start and runs to the next sentence's: the pauses
+// belong to the clips, and the clips are the chapter's whole audio (its media:duration).
+TEST_F(EpubExport, EverySentenceIsHighlightedFromItsCaptionsStartToTheNextSentence) {
     ASSERT_EQ(exitCodes_["first"], 0) << Slurp(scratch_ / "first.err");
     ASSERT_EQ(exitCodes_["captions"], 0);
     const Zip epub = ReadZip(scratch_ / "first/book.epub");
+    const std::string opf = epub.files.at("EPUB/package.opf");
     const struct {
         std::string captions, document;
     } chapters[] = {{"00 Preface.vtt", "chapter-00"},
-                    {"01 Chapter One.vtt", "chapter-01"},
-                    {"02 Chapter Two.vtt", "chapter-02"},
-                    {"03 Chapter Three.vtt", "chapter-03"}};
+                    {"01 Chapter I.vtt", "chapter-01"},
+                    {"02 Chapter II - The Quiet Crossing.vtt", "chapter-02"},
+                    {"03 Chapter III.vtt", "chapter-03"}};
     for (const auto& c : chapters) {
+        SCOPED_TRACE(c.document);
         const std::map<std::string, Heard> captions = CaptionsBySentence(Slurp(scratch_ / "captions" / c.captions));
         const std::map<std::string, Heard> overlay = OverlayBySentence(
             epub.files.at("EPUB/" + c.document + ".smil"), epub.files.at("EPUB/" + c.document + ".xhtml"),
             c.document + ".xhtml");
-        EXPECT_FALSE(captions.empty()) << c.captions;
-        EXPECT_EQ(overlay, captions) << c.document;
-        for (const auto& [id, heard] : overlay)
-            EXPECT_LT(heard.begin, heard.end) << c.document << "#" << id;
+        const QRegularExpression declared("<meta property=\"media:duration\" refines=\"#" +
+                                          QString::fromStdString(c.document) + "-overlay\">([^<]+)<");
+        const int64_t duration = ClockMs(declared.match(QString::fromStdString(opf)).captured(1));
+        ASSERT_FALSE(captions.empty()) << c.captions;
+        ASSERT_EQ(overlay.size(), captions.size());
+        // In the order of the audio; the ids sort as text, so order them by their captions.
+        std::vector<std::pair<Heard, Heard>> heard; // caption, clip
+        for (const auto& [id, caption] : captions)
+            heard.emplace_back(caption, overlay.count(id) ? overlay.at(id) : Heard{});
+        std::sort(heard.begin(), heard.end(),
+                  [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
+        int64_t clips = 0;
+        for (size_t i = 0; i < heard.size(); ++i) {
+            const auto& [caption, clip] = heard[i];
+            EXPECT_EQ(clip.text, caption.text);
+            EXPECT_EQ(clip.begin, i == 0 ? 0 : caption.begin) << clip;
+            EXPECT_EQ(clip.end, i + 1 < heard.size() ? heard[i + 1].first.begin : duration) << clip;
+            EXPECT_LE(caption.end, clip.end) << clip;
+            clips += clip.end - clip.begin;
+        }
+        EXPECT_EQ(clips, duration);
     }
+}
+
+// As the other exports: a missing folder is made; and a book must be called .epub.
+TEST_F(EpubExport, MakesAMissingFolderAndRefusesAnotherExtension) {
+    const fs::path made = scratch_ / "made" / "in" / "book.epub";
+    EXPECT_EQ(Shell(Tool.string() + " --epub " + made.string() + " " + Book.string() + " 2>/dev/null"), 0);
+    EXPECT_TRUE(fs::is_regular_file(made));
+    const fs::path zip = scratch_ / "other" / "book.zip";
+    EXPECT_EQ(Shell("cd " + scratch_.string() + " && " + Tool.string() + " --epub other/book.zip " +
+                    Book.string() + " 2>" + (scratch_ / "zip.err").string()),
+              1);
+    EXPECT_EQ(Slurp(scratch_ / "zip.err").rfind("Unknown read-along book file type other/book.zip", 0), 0u)
+        << Slurp(scratch_ / "zip.err");
+    EXPECT_FALSE(fs::exists(zip.parent_path()));
 }
 
 TEST_F(EpubExport, AFullDiskLeavesNoFileAndSaysWhy) {
@@ -253,6 +299,7 @@ TEST_F(EpubExport, AFullDiskLeavesNoFileAndSaysWhy) {
         EXPECT_EQ(Slurp(scratch_ / "disk.rc"), "1\n") << size << ": " << err;
         EXPECT_NE(err.find(target.string()), std::string::npos) << err;
         EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+        EXPECT_EQ(err.find(".book.epub."), std::string::npos) << "the run's hidden folder is named: " << err;
         EXPECT_EQ(Slurp(scratch_ / "disk.ls"), "") << size << ": nothing is left on the disk";
     }
 }

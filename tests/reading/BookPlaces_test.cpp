@@ -87,32 +87,38 @@ TEST(BookPlaces, SentencesOfTheShippedBook) {
     }
 }
 
-TEST(BookPlaces, ChaptersAreTheHeadingsTheChapterTrackingHears) {
-    const std::string text = "A preface.\r\n"
+TEST(BookPlaces, ChaptersAreThePrefaceAndTheHeadingsTheChapterTrackingHears) {
+    const std::string text = "\r\n"
+                             "A preface.\r\n"
                              "CHAPTER I\r\n"
                              "The Start\r\n"
                              "Text. More text.\r\n"
                              "CHAPTER II\r\n"
                              "It went on.\r\n";
     const std::vector<ChapterPlace> chapters = BookChapters(text);
-    ASSERT_EQ(chapters.size(), 2u);
-    EXPECT_EQ(chapters[0].chapter, 1);
-    EXPECT_EQ(chapters[0].start, At(text, "CHAPTER I\r"));
-    EXPECT_EQ(chapters[0].heading, "CHAPTER I \x97 The Start");
-    EXPECT_EQ(chapters[1].chapter, 2);
-    EXPECT_EQ(chapters[1].heading, "CHAPTER II"); // a sentence under it is no title
-    EXPECT_EQ(BookChapters(text + "CHAPTER III").size(), 3u); // the last line, with no line feed
+    ASSERT_EQ(chapters.size(), 3u);
+    EXPECT_EQ(chapters[0].chapter, 0);
+    EXPECT_EQ(chapters[0].start, At(text, "A preface")); // its first line that is not blank
+    EXPECT_EQ(chapters[0].name, "Preface");
+    EXPECT_EQ(chapters[1].chapter, 1);
+    EXPECT_EQ(chapters[1].start, At(text, "CHAPTER I\r"));
+    EXPECT_EQ(chapters[1].titleStart, At(text, "The Start"));
+    EXPECT_EQ(chapters[1].name, "Chapter I: The Start");
+    EXPECT_EQ(chapters[2].chapter, 2);
+    EXPECT_EQ(chapters[2].name, "Chapter II"); // a sentence under it is no title
+    EXPECT_EQ(chapters[2].titleStart, -1);
+    EXPECT_EQ(BookChapters(text + "CHAPTER III").size(), 4u);     // the last line, with no line feed
+    EXPECT_EQ(BookChapters("CHAPTER I\r\nText.\r\n").size(), 1u); // nothing before it: no preface
+    EXPECT_EQ(ChapterNameOf(chapters, 1), "Chapter I: The Start");
+    EXPECT_EQ(ChapterNameOf(chapters, 3), "Chapter III"); // no place: its heading row's name
 
     const struct {
         const char* phrase;
         int32_t chapter;
         int after, before; // indexes in chapters; -1: none
     } cases[] = {
-        {"A preface", 0, 0, -1},
-        {"CHAPTER I\r", 1, 1, -1},
-        {"More text", 1, 1, 0},
-        {"CHAPTER II", 2, -1, 0},
-        {"It went", 2, -1, 1},
+        {"A preface", 0, 1, -1}, {"CHAPTER I\r", 1, 2, 0}, // from Chapter I back to the preface
+        {"More text", 1, 2, 1},  {"CHAPTER II", 2, -1, 1}, {"It went", 2, -1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phrase);
@@ -123,10 +129,13 @@ TEST(BookPlaces, ChaptersAreTheHeadingsTheChapterTrackingHears) {
     }
 
     const std::vector<ChapterPlace> shipped = BookChapters(ShippedBook());
-    ASSERT_EQ(shipped.size(), 16u);
+    ASSERT_EQ(shipped.size(), 17u);
     for (size_t i = 0; i < shipped.size(); ++i)
-        EXPECT_EQ(shipped[i].chapter, static_cast<int32_t>(i + 1));
-    EXPECT_EQ(shipped[5].heading, "CHAPTER VI \x97 The Camp Meeting");
+        EXPECT_EQ(shipped[i].chapter, static_cast<int32_t>(i));
+    EXPECT_EQ(shipped[0].start, At(ShippedBook(), "P R E F A C E")); // its heading, after the title page
+    EXPECT_EQ(shipped[0].name, "Preface");
+    EXPECT_EQ(shipped[6].name, "Chapter VI: The Camp Meeting");
+    EXPECT_EQ(shipped[9].name, "Chapter IX: Mr. Spurling's Bill"); // a title with a full stop inside
     EXPECT_EQ(ChapterAt(shipped, At(ShippedBook(), "Well,\" she said at last")), 6);
 }
 

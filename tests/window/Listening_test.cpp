@@ -177,7 +177,7 @@ TEST_F(Listening, WithoutAPassTheStepsMoveTheCaret) {
 
 TEST_F(Listening, ChaptersFromTheKeysAndTheMenu) {
     Open(Book);
-    ASSERT_EQ(window->Chapters().size(), 2u);
+    ASSERT_EQ(window->Chapters().size(), 3u); // the preface, then the two headings
     window->riched->SetSelStart(Place("Alpha one"));
     window->Listening().NextChapterAction()->trigger();
     EXPECT_EQ(window->riched->SelStart(), Place("CHAPTER II"));
@@ -186,6 +186,11 @@ TEST_F(Listening, ChaptersFromTheKeysAndTheMenu) {
     EXPECT_EQ(window->riched->SelStart(), Place("CHAPTER II"));
     window->Listening().PreviousChapterAction()->trigger();
     EXPECT_EQ(window->riched->SelStart(), Place("CHAPTER I\r"));
+    // From Chapter I, Ctrl+PageUp as the window's shortcut gets it: the preface.
+    Show();
+    QTest::keyClick(window.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(window->riched->SelStart(), Place("A preface"));
+    EXPECT_EQ(window->Reading().FLastChapter, 0);
 
     // During a pass the pass goes on from the chapter.
     window->riched->SetSelStart(Place("Alpha one"));
@@ -228,8 +233,9 @@ TEST_F(Listening, TheMenuShowsTheKeysTheChaptersAndTheTimeLeft) {
                          "Chapters",
                          "  Next chapter [Ctrl+PgDown]",
                          "  Previous chapter [Ctrl+PgUp]",
-                         "  CHAPTER I",
-                         "  CHAPTER II",
+                         "  Preface *",
+                         "  Chapter I",
+                         "  Chapter II",
                          "Stop after",
                          "  End of this chapter",
                          "  15 minutes",

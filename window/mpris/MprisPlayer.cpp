@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <unistd.h>
 
-#include "reading/ChapterTitle.h"
+#include "reading/BookPlaces.h"
 #include "window/PathwendMain.h"
 
 namespace pathwend {
@@ -56,7 +56,7 @@ QVariantMap MprisPlayer::Metadata() const {
          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/pathwend/chapter/%1").arg(chapter)))},
         {QStringLiteral("xesam:title"), QStringLiteral("Pathwend")},
         {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Tolliver")}},
-        {QStringLiteral("xesam:album"), QString::fromStdString(ChapterTitle(chapter))},
+        {QStringLiteral("xesam:album"), QString::fromStdString(ChapterNameOf(window_.Chapters(), chapter))},
         {QStringLiteral("xesam:trackNumber"), chapter},
     };
 }

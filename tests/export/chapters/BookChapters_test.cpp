@@ -1,4 +1,4 @@
-// The book cut into chapters as the read pass speaks it: titles, headings and file names.
+// The book cut into chapters as the read pass speaks it: names and file names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,20 +9,60 @@
 namespace pathwend {
 namespace {
 
-TEST(ChapterTitle, ComesFromTheHeadingRowsCapitalised) {
+TEST(ChapterName, IsTheHeadingAndItsTitleAsTheBookPrintsThem) {
+    const struct {
+        const char* heading;
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"CHAPTER IX", "Mr. Spurling's Bill", "Chapter IX: Mr. Spurling's Bill"},
+        {"  CHAPTER XVI\r\n", " The Ferry at the Point\r\n", "Chapter XVI: The Ferry at the Point"},
+        {"CHAPTER I.", "", "Chapter I"},
+        {"CHAPTER II:", "Caf\xe9 Talk", "Chapter II: Caf\u00e9 Talk"}, // Windows-1252 in, UTF-8 out
+        {"P R E F A C E", "", "Preface"},
+        {"PREFACE", "", "Preface"},
+        {"Book the First", "", "Book the First"}, // a word with a small letter stays
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChapterName(c.heading, c.title), c.name) << c.heading;
+    EXPECT_EQ(ClosedUpLetters(" P R E F A C E\r\n"), "PREFACE");
+    for (const char* line : {"A B", "P R E F A CE", "P  R E F", "CHAPTER I", "a b c"})
+        EXPECT_EQ(ClosedUpLetters(line), "") << line;
+}
+
+TEST(ChapterTitle, NamesAChapterByItsHeadingRow) {
     const struct {
         int32_t chapter;
         const char* title;
     } cases[] = {
-        {0, "Preface"},
-        {1, "Chapter One"},
-        {16, "Chapter Sixteen"},
-        {39, "Chapter Thirty Nine"},
-        {79, "Chapter Seventy Nine"}, // its row speaks "Chapter seventy nine "
-        {500, "Chapter 500"},         // no row records it
+        {0, "Preface"},        {1, "Chapter I"},      {16, "Chapter XVI"},
+        {39, "Chapter XXXIX"}, {79, "Chapter LXXIX"}, {500, "Chapter 500"}, // no row records it
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChapterTitle(c.chapter), c.title) << c.chapter;
+}
+
+// Every list of chapters the export writes takes these names.
+TEST(ReadBookChapters, NamesEachChapterAsTheChaptersMenuDoes) {
+    const std::vector<BookChapter> book =
+        ReadBookChapters(std::string(PATHWEND_SOURCE_DIR) + "/resources/Pathwend.rtf");
+    ASSERT_EQ(book.size(), 17u);
+    const std::pair<size_t, const char*> cases[] = {
+        {0, "Preface"},
+        {1, "Chapter I: The Town at the Bend"},
+        {9, "Chapter IX: Mr. Spurling's Bill"},
+        {16, "Chapter XVI: The Ferry at the Point"},
+    };
+    for (const auto& [track, name] : cases) {
+        EXPECT_EQ(book[track].title, name);
+        EXPECT_EQ(book[track].track, static_cast<int>(track));
+    }
+    EXPECT_EQ(ChapterFileName(book[9], 2, "opus"), "09 Chapter IX - Mr. Spurling's Bill.opus");
+    EXPECT_LT(book[0].headingAt, book[1].headingAt); // the preface's heading, not the title page
+    EXPECT_GT(book[0].headingAt, 0);
+    EXPECT_EQ(book[0].titleAt, -1);
+    EXPECT_GT(book[1].titleAt, book[1].headingAt);
 }
 
 TEST(AddSpokenText, StartsAFileAtEveryChangeOfChapterNumber) {
@@ -30,10 +70,10 @@ TEST(AddSpokenText, StartsAFileAtEveryChangeOfChapterNumber) {
         std::vector<int32_t> chapters; // of the texts, in order
         std::vector<std::string> files;
     } cases[] = {
-        {{0, 0, 1, 1, 2}, {"00 Preface.wav", "01 Chapter One.wav", "02 Chapter Two.wav"}},
-        {{1, 2, 2}, {"01 Chapter One.wav", "02 Chapter Two.wav"}}, // no front matter
+        {{0, 0, 1, 1, 2}, {"00 Preface.wav", "01 Chapter I.wav", "02 Chapter II.wav"}},
+        {{1, 2, 2}, {"01 Chapter I.wav", "02 Chapter II.wav"}}, // no front matter
         // A number coming back still makes a file of its own, named after its place.
-        {{0, 2, 1}, {"00 Preface.wav", "01 Chapter Two.wav", "02 Chapter One.wav"}},
+        {{0, 2, 1}, {"00 Preface.wav", "01 Chapter II.wav", "02 Chapter I.wav"}},
     };
     for (const auto& c : cases) {
         std::vector<BookChapter> book;
@@ -51,21 +91,8 @@ TEST(AddSpokenText, StartsAFileAtEveryChangeOfChapterNumber) {
     }
     BookChapter many;
     many.track = 7;
-    many.title = "A/B";
-    EXPECT_EQ(ChapterFileName(many, 3, "ogg"), "007 A-B.ogg");
-}
-
-TEST(AddSpokenText, KeepsEachChaptersHeadingAsTheBookPrintsIt) {
-    std::vector<BookChapter> book;
-    AddSpokenText(book, "<VOICE>THE SHORT ROAD</VOICE>", 0, false, "THE SHORT ROAD");
-    AddSpokenText(book, "<VOICE>Chapter one.</VOICE>", 1, false, "  CHAPTER I.\r");
-    AddSpokenText(book, "<VOICE>Ferry.</VOICE>", 1, false, "The ferry.");
-    AddSpokenText(book, "<VOICE>Chapter two.</VOICE>", 2, false, "CHAPTER II \xe9");
-    AddSpokenText(book, "<VOICE>Chapter three.</VOICE>", 3);
-    std::vector<std::string> headings;
-    for (const BookChapter& chapter : book)
-        headings.push_back(chapter.heading);
-    EXPECT_EQ(headings, (std::vector<std::string>{"Preface", "CHAPTER I.", "CHAPTER II \u00e9", "Chapter Three"}));
+    many.title = "A/B: C\\D*?\"<>|";
+    EXPECT_EQ(ChapterFileName(many, 3, "ogg"), "007 A-B - C-D------.ogg");
 }
 
 } // namespace

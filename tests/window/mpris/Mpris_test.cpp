@@ -61,12 +61,22 @@ TEST_F(Mpris, RegistersAndDescribesTheReaderAndItsChapter) {
     EXPECT_EQ(Get("org.mpris.MediaPlayer2", "Identity").toString(), "Pathwend");
     EXPECT_EQ(Get(Player, "PlaybackStatus").toString(), "Stopped");
     window->Reading().FLastChapter = 3;
-    const QDBusArgument arg = Get(Player, "Metadata").value<QDBusArgument>();
-    QVariantMap metadata;
-    arg >> metadata;
-    EXPECT_EQ(metadata["xesam:title"].toString(), "Pathwend");
-    EXPECT_EQ(metadata["xesam:artist"].toStringList(), QStringList{"Tolliver"});
-    EXPECT_EQ(metadata["xesam:album"].toString(), "Chapter Three");
+    const auto metadata = [this] {
+        QVariantMap map;
+        Get(Player, "Metadata").value<QDBusArgument>() >> map;
+        return map;
+    };
+    EXPECT_EQ(metadata()["xesam:title"].toString(), "Pathwend");
+    EXPECT_EQ(metadata()["xesam:artist"].toStringList(), QStringList{"Tolliver"});
+    EXPECT_EQ(metadata()["xesam:album"].toString(), "Chapter III"); // a chapter this book does not hold
+    // A chapter of the book by its name, as the Chapters menu shows it.
+    player.reset();
+    Open("Words.\nCHAPTER I\nThe Start\nText.\n" + std::string(EndOfBookMarker) + "end.\n");
+    player = std::make_unique<MprisPlayer>(*window);
+    window->Reading().FLastChapter = 1;
+    EXPECT_EQ(metadata()["xesam:album"].toString(), "Chapter I: The Start");
+    window->Reading().FLastChapter = 0;
+    EXPECT_EQ(metadata()["xesam:album"].toString(), "Preface");
 
     // A second instance takes a name of its own, as MPRIS allows for players that run more than once.
     QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second");
