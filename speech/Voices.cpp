@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "speech/espeak/EspeakSynth.h"
+#include "speech/festival/FestivalSynth.h"
+#include "speech/flite/FliteSynth.h"
 
 namespace pathwend {
 namespace {
@@ -19,7 +21,7 @@ struct EngineRow {
     Synthesizer& (*synthesizer)();
 };
 const std::vector<EngineRow>& LibraryEngines() {
-    static const std::vector<EngineRow> engines = {};
+    static const std::vector<EngineRow> engines = {{"festival:", FestivalSynthesizer}, {"flite:", FliteSynthesizer}};
     return engines;
 }
 
@@ -169,6 +171,11 @@ std::string EngineOfVoice(std::string_view name) {
 int VoiceSampleRate(std::string_view name) {
     const Owner owner = OwnerOf(name);
     return owner.engine ? owner.engine->synthesizer().SampleRate(owner.voice) : EspeakSampleRate();
+}
+
+void WarmUpVoice(std::string_view name) {
+    const Owner owner = OwnerOf(name);
+    if (owner.engine && owner.engine->prefix == "festival:") StartFestival(owner.voice);
 }
 
 int PlaybackSampleRate() {

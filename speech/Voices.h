@@ -45,6 +45,10 @@ std::string EngineOfVoice(std::string_view name);
 // Samples per second the voice speaks at (an empty name: espeak-ng's rate).
 int VoiceSampleRate(std::string_view name);
 
+// Starts, in the background, what the voice needs before its first text (Festival's start takes
+// a second); returns at once.
+void WarmUpVoice(std::string_view name);
+
 // The rate the window's engine plays every voice at: the highest any installed voice speaks at.
 int PlaybackSampleRate();
 

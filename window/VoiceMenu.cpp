@@ -38,6 +38,7 @@ VoiceCatalog LibraryVoiceCatalog() {
         return name;
     };
     catalog.defaults = NaturalVoiceSettings;
+    catalog.warmUp = [](const std::string& name) { WarmUpVoice(name); };
     return catalog;
 }
 
@@ -179,6 +180,10 @@ void VoiceMenu::AddTo(QMenu& menu) {
 
 void VoiceMenu::Prepare() {
     if (catalog_.prepare) catalog_.prepare();
+    if (catalog_.warmUp) {
+        catalog_.warmUp(settings_.narrator);
+        catalog_.warmUp(settings_.dialogue);
+    }
 }
 
 const std::vector<std::string>& VoiceMenu::EnglishVoices() {
@@ -215,6 +220,7 @@ void VoiceMenu::ChooseNarrator(const std::string& name) {
     VoiceCheck found = catalog_.check(name);
     if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
     if (Save(NarratorKey, found.name)) settings_.narrator = found.name;
+    if (catalog_.warmUp) catalog_.warmUp(settings_.narrator);
 }
 
 void VoiceMenu::ChooseDialogue(const std::string& name) {
@@ -225,6 +231,7 @@ void VoiceMenu::ChooseDialogue(const std::string& name) {
         voice = found.name;
     }
     if (Save(DialogueKey, voice)) settings_.dialogue = voice;
+    if (catalog_.warmUp) catalog_.warmUp(settings_.dialogue);
 }
 
 bool VoiceMenu::Save(std::string_view key, const std::string& value) {

@@ -32,6 +32,8 @@ struct VoiceCatalog {
     std::function<std::string(const std::string& name)> label = {};
     // The voices of a listener who chose none; empty: the narrator's default voice alone.
     std::function<VoiceSettings()> defaults = {};
+    // Gets a voice ready to speak without waiting for it (once the window shows, and when chosen).
+    std::function<void(const std::string& name)> warmUp = {};
 };
 VoiceCatalog LibraryVoiceCatalog();
 // The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "speech/Voices.h"
+#include "tests/speech/SignalMeasures.h"
 
 namespace pathwend {
 namespace {
@@ -34,25 +35,21 @@ Spoken Speak(std::u16string_view sapi, const std::string& voice, int rate = Defa
     return spoken;
 }
 
-// Loudness of 10 ms frames.
 std::vector<double> FrameRms(const Spoken& s) {
-    const size_t frame = static_cast<size_t>(s.rate / 100);
-    std::vector<double> rms;
-    for (size_t at = 0; at + frame <= s.samples.size(); at += frame) {
-        double sum = 0;
-        for (size_t i = at; i < at + frame; ++i)
-            sum += double(s.samples[i]) * s.samples[i];
-        rms.push_back(std::sqrt(sum / frame));
-    }
-    return rms;
+    return signal::FrameRms(s.samples, s.rate);
 }
 
+// The loudness of the frames with sound.
 double Rms(const Spoken& s) {
     double sum = 0;
     size_t loud = 0;
     for (double f : FrameRms(s))
         if (f > 300) sum += f * f, ++loud;
-    return loud ? std::sqrt(sum / loud) : 0;
+    return loud ? std::sqrt(sum / double(loud)) : 0;
+}
+
+double MedianF0(const Spoken& s) {
+    return signal::MedianF0(s.samples, s.rate);
 }
 
 // Seconds from the first to the last frame of sound.
@@ -74,31 +71,6 @@ std::pair<double, int64_t> LongestPause(const Spoken& s) {
         if (run > best) best = run, bestEnd = i + 1;
     }
     return {double(best) / 100, int64_t(bestEnd) * (s.rate / 100)};
-}
-
-// The median fundamental frequency of the voiced frames, by autocorrelation (60 to 400 Hz).
-double MedianF0(const Spoken& s) {
-    const size_t frame = static_cast<size_t>(s.rate * 40 / 1000);
-    std::vector<double> f0s;
-    for (size_t at = 0; at + frame <= s.samples.size(); at += frame / 2) {
-        const std::span<const int16_t> x(s.samples.data() + at, frame);
-        double energy = 0;
-        for (int16_t v : x)
-            energy += double(v) * v;
-        if (std::sqrt(energy / frame) < 1000) continue;
-        double best = 0;
-        size_t bestLag = 0;
-        for (size_t lag = static_cast<size_t>(s.rate / 400); lag <= static_cast<size_t>(s.rate / 60); ++lag) {
-            double c = 0;
-            for (size_t i = 0; i + lag < frame; ++i)
-                c += double(x[i]) * x[i + lag];
-            if (c > best) best = c, bestLag = lag;
-        }
-        if (bestLag && best > 0.5 * energy) f0s.push_back(double(s.rate) / bestLag);
-    }
-    if (f0s.empty()) return 0;
-    std::nth_element(f0s.begin(), f0s.begin() + f0s.size() / 2, f0s.end());
-    return f0s[f0s.size() / 2];
 }
 
 std::string Narrow(std::u16string_view text) {
@@ -187,7 +159,7 @@ TEST_P(EveryEngine, SaysTheSameTextAlikeEveryTime) {
     EXPECT_EQ(Speak(Paragraph, Voice()).samples, Speak(Paragraph, Voice()).samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, EveryEngine, testing::Values("en-us"),
+INSTANTIATE_TEST_SUITE_P(Voices, EveryEngine, testing::Values("festival:cmu_us_slt_arctic_hts", "flite:slt", "en-us"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* c = info.param; *c; ++c)
@@ -195,16 +167,23 @@ INSTANTIATE_TEST_SUITE_P(Voices, EveryEngine, testing::Values("en-us"),
                              return name;
                          });
 
-TEST(Voices, AVoiceOfAnEngineNotInstalledNamesWhatToInstall) {
+TEST(Voices, AVoiceThatCannotSpeakSaysWhy) {
+    for (const char* voice : {"festival:nonesuch", "flite:nonesuch"}) {
+        const VoiceCheck check = CheckVoice(voice);
+        EXPECT_TRUE(check.name.empty());
+        EXPECT_NE(check.problem.find("package"), std::string::npos) << check.problem;
+        EXPECT_THROW(Speak(u"Hello.", voice), std::runtime_error) << voice;
+    }
     EXPECT_FALSE(CheckVoice("nonesuch-voice").problem.empty());
-    EXPECT_THROW(Speak(u"Hello.", "nonesuch-voice"), std::runtime_error);
 }
 
 TEST(Voices, TheDefaultIsTheMostNaturalInstalledAndListedFirst) {
     const std::vector<VoiceEntry> voices = SpeakingVoices(true);
     ASSERT_FALSE(voices.empty());
     EXPECT_EQ(voices.front().name, NaturalNarrator());
-    EXPECT_NE(NaturalDialogue(NaturalNarrator()), NaturalNarrator());
+    EXPECT_EQ(NaturalNarrator(), "festival:cmu_us_slt_arctic_hts");
+    EXPECT_EQ(NaturalDialogue(NaturalNarrator()), "flite:rms");
+    EXPECT_EQ(NaturalDialogue("flite:rms"), "flite:awb");
     for (const VoiceEntry& voice : voices)
         EXPECT_EQ(CheckVoice(voice.name).name, voice.name);
 }
