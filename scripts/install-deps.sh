@@ -52,13 +52,10 @@ read -r -a locks <<<"${PATHWEND_DPKG_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib
 wait_limit=${PATHWEND_LOCK_WAIT:-600}
 
 missing() {
-  local p
-  for p in "${packages[@]}"; do
-    case $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true) in
-      installed | triggers-pending | triggers-awaiting) ;;
-      *) echo "$p" ;;
-    esac
-  done | sort -u
+  local usable
+  usable=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
+           awk '$2 == "installed" || $2 == "triggers-pending" || $2 == "triggers-awaiting" { print $1 }' | sort -u || true)
+  comm -23 <(printf '%s\n' "${packages[@]}" | sort -u) <(echo "$usable")
 }
 
 # "PID (command)" of each process holding a lock on the file (from /proc/locks: its POSIX and
