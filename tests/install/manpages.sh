@@ -13,7 +13,9 @@
 #   pages:        a synopsis names each form once, and .TH carries an ISO date (which mandoc reads);
 #   version:      `<program> --version` prints the version of debian/changelog;
 #   AppStream:    the metadata's programs are the two built, its release is the change log's (version
-#                 and date), it names each of the export's modes, and its Stop is the manual page's.
+#                 and date), it names each of the export's modes, and its Stop is the manual page's;
+#   addresses:    one homepage and one maintainer in the metadata, debian/ and CPack's settings, and
+#                 each screenshot a picture of docs/ under the homepage.
 #   manpages.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -68,7 +70,7 @@ for program in pathwend pathwend-export; do
     for v in $(section "$src/packaging/$program.1" ENVIRONMENT | grep -xE '[A-Z_]+'); do
         grep -qw -- "$v" <<<"$help" || problem "$program.1 names the environment variable $v, $program --help does not"
     done
-    dups=$(section "$src/packaging/$program.1" SYNOPSIS | grep -v '^$' | sort | uniq -d)
+    dups=$(section "$src/packaging/$program.1" SYNOPSIS | grep -E "^$program( |$)" | sort | uniq -d)
     [ -z "$dups" ] || problem "$program.1's synopsis repeats: $dups"
     grep -qE '^\.TH [A-Z-]+ 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$src/packaging/$program.1" ||
         problem "$program.1's .TH has no ISO date: $(head -n 1 "$src/packaging/$program.1")"
@@ -119,6 +121,19 @@ done
 stop=$(section "$src/packaging/pathwend.1" DESCRIPTION | tr -s ' \n' ' ' | grep -oE 'Stop cuts [^;.]*')
 [ -n "$stop" ] || problem "pathwend.1 does not say what Stop does"
 grep -qF -- "$stop" <<<"$text" || problem "the metadata does not say '$stop'"
+
+homepage=$(grep -oP '<url type="homepage">\K[^<]+' <<<"$metainfo")
+maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
+for place in "debian/control:Homepage: $homepage" "debian/copyright:Source: $homepage" \
+             ".reuse/dep5:Source: $homepage" "packaging/CMakeLists.txt:HOMEPAGE \"$homepage\"" \
+             "packaging/CMakeLists.txt:CONTACT \"$maintainer\"" "debian/copyright:Upstream-Contact: $maintainer" \
+             "debian/changelog: -- $maintainer  "; do
+    grep -qF -- "${place#*:}" "$src/${place%%:*}" || problem "${place%%:*} does not have '${place#*:}'"
+done
+for image in $(grep -oP '<image>\K[^<]+' <<<"$metainfo"); do
+    [[ $image == "$homepage"* ]] || problem "the screenshot $image is not under the homepage $homepage"
+    [ -s "$src/docs/${image##*/}" ] || problem "the screenshot $image is not a picture of docs/"
+done
 
 [ $status -eq 0 ] && echo PASS
 exit $status
