@@ -31,7 +31,7 @@ tests=(
   pulseaudio pulseaudio-utils sox libsox-fmt-all
   speech-dispatcher speech-dispatcher-espeak-ng
   unrtf
-  desktop-file-utils appstream man-db file lintian reuse
+  desktop-file-utils appstream man-db file lintian reuse devscripts
   dbus-daemon dbus-bin ffmpeg epubcheck default-jre-headless
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
 )
