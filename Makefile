@@ -56,7 +56,7 @@ fuzz: san-build
 # A quick Debian package of the build, build/pathwend_<version>_<arch>.deb, made by CPack with the
 # files of the source package (see "Install" in the README). Its time stamps are the change log's.
 package: build
-	cd $(BUILD) && SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l ../debian/changelog -S Timestamp) cpack -G DEB
+	cd $(BUILD) && SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l $(CURDIR)/debian/changelog -S Timestamp) cpack -G DEB
 
 # The race-checked build: clang with ThreadSanitizer, only the voice's and the window's tests.
 TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/speech/*/*_test.cpp tests/window/*_test.cpp)))
