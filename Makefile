@@ -9,11 +9,16 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -
 
 .PHONY: deps configure build run test bench clean san-configure san-build san-test fuzz package tsan-configure tsan-build tsan-test
 
+# The set-up installs what the asked goals need: `make run` neither the test tool chain nor the
+# checked builds' compilers.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(MAKECMDGOALS)
 
+# The tests and the benchmarks are built only for the goals that run them.
+TESTS := $(if $(filter test bench,$(MAKECMDGOALS)),ON,OFF)
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWEND_WERROR=ON \
+	  -DPATHWEND_TESTS=$(TESTS) $(LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -48,9 +53,10 @@ fuzz: san-build
 	    || exit 1; \
 	done
 
-# The Debian package of the build, build/pathwend_<version>_<arch>.deb (see "Install" in the README).
+# A quick Debian package of the build, build/pathwend_<version>_<arch>.deb, made by CPack with the
+# files of the source package (see "Install" in the README). Its time stamps are the change log's.
 package: build
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l $(CURDIR)/debian/changelog -S Timestamp) cpack -G DEB
 
 # The race-checked build: clang with ThreadSanitizer, only the voice's and the window's tests.
 TSAN_TESTS = $(basename $(notdir $(wildcard tests/speech/*_test.cpp tests/speech/*/*_test.cpp tests/window/*_test.cpp)))

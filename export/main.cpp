@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
             if (!(std::cout << pathwend::HelpText() << std::flush))
                 throw std::runtime_error("Cannot write the help");
             break;
+        case ExportOptions::Mode::Version:
+            if (!(std::cout << "pathwend-export " PATHWEND_VERSION "\n" << std::flush))
+                throw std::runtime_error("Cannot write the version");
+            break;
         case ExportOptions::Mode::Transcript:
             pathwend::WriteTranscript(options, std::cout);
             break;

@@ -27,17 +27,29 @@ spoken and the word being heard. Qt's own options (-platform, ...) are taken too
   --help     print this help
   --version  print the version
 
-Keys: Alt+R Read, Alt+S Stop, Alt+B Set Bookmark, Alt+G Go To Bookmark, Alt+F Font Size +,
-Alt+C Close; Ctrl+Up and Ctrl+Down speak faster or slower, Ctrl+0 at the normal speed;
-Alt+Left and Alt+Right a sentence back or forward; Ctrl+PageDown and Ctrl+PageUp the next or
-previous chapter. Tab and Shift+Tab move round the book view, the buttons and the links;
-Shift+F10 or the Menu key opens the context menu, which chooses the voice and the dialogue voice,
-a chapter and when to stop. The media keys work while the window is open, when there is a
-session bus.
+Keys:
+  Alt+R, Alt+S, Alt+B, Alt+G, Alt+F, Alt+C  Read, Stop, Set Bookmark, Go To Bookmark, Font Size +,
+                          Close
+  Tab, Shift+Tab          move round the book view, the buttons and the links; Enter or Space
+                          opens the focused link
+  Shift+F10, Menu         the context menu: voice, dialogue voice, speed, chapters, Stop after
+  Ctrl+Up, Ctrl+Down      speak 25 words per minute faster or slower; Ctrl+0 the normal speed
+  Ctrl+Home, Ctrl+End     the caret to the start or the end of the book
+  Alt+Left, Alt+Right     a sentence back or forward
+  Ctrl+PageDown, Ctrl+PageUp  the next or the previous chapter
+  Media keys              Read, Stop, next and previous paragraph, when there is a session bus
 
 Settings: ~/.config/pathwend/pathwend.INI for an installed copy ($XDG_CONFIG_HOME/pathwend when
-set), else pathwend.INI beside the program; [Voice] Engine=speech-dispatcher speaks through the
-desktop's speech service. See pathwend(1).
+set), else pathwend.INI beside the program:
+  [Metrics] Left, Top     the window's position
+  [Bookmarks] Line, Cursor, LastVoice, LastChapter  the bookmark
+  [Reading] Position, Book  where reading stopped, and the book it was in
+  [Voice] Narrator, Dialogue  the voices of the narration and of quoted speech
+  [Voice] Rate, Volume    words per minute (80 to 450, default 175), volume (0 to 100)
+  [Voice] Engine          speech-dispatcher speaks through the desktop's speech service
+
+Environment: HOME, XDG_CONFIG_HOME (the settings), DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (the
+session bus of the media keys), PATHWEND_EXIT_AFTER_SHOW (close once drawn). See pathwend(1).
 )";
 
 // --help and --version answer without a window; anything else is left to Qt.

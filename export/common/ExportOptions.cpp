@@ -43,7 +43,7 @@ struct OptionSpec {
 
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript, --audio, --audiobook, --epub, --list-voices and --help may be given");
+        throw UsageError("only one of --transcript, --audio, --audiobook, --epub, --list-voices, --help and --version may be given");
     options.mode = mode;
 }
 
@@ -62,7 +62,7 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 16> Options{{
+const std::array<OptionSpec, 17> Options{{
     {"--transcript", "", Own, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
     {"--from", "N", ForTranscript, "start reading at position N of the view's text (default 0)",
@@ -137,6 +137,8 @@ const std::array<OptionSpec, 16> Options{{
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
     {"--help", "", Own, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
+    {"--version", "", Own, "print the version",
+     [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Version); }},
 }};
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -185,7 +187,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         if (entry->modes != Own && !(entry->modes & Bit(options.mode)))
             throw UsageError(std::string(entry->name) + " goes only with " + ModeNames(entry->modes));
     if (file) {
-        if (options.mode == Mode::Help || options.mode == Mode::ListVoices)
+        if (options.mode == Mode::Help || options.mode == Mode::Version || options.mode == Mode::ListVoices)
             throw UsageError("unexpected argument '" + *file + "'");
         options.bookFile = *file;
     }
@@ -201,7 +203,7 @@ std::string UsageLine() {
            "       pathwend-export --epub BOOK.epub [--jobs N] [--force]\n"
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --list-voices\n"
-           "       pathwend-export --help";
+           "       pathwend-export --help | --version";
 }
 
 std::string HelpText() {
@@ -216,6 +218,10 @@ std::string HelpText() {
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
         text.append("  ").append(left).append(entry.help).append("\n");
     }
+    text.append("\nEnvironment: SOURCE_DATE_EPOCH, seconds since 1970, gives the year of the tags and the\n"
+                "time of an EPUB book instead of the clock.\n"
+                "Exit status: 0 on success, 1 when the book cannot be read or a file cannot be written,\n"
+                "2 on bad usage. See pathwend-export(1).\n");
     return text;
 }
 

@@ -11,7 +11,7 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Transcript, Audio, Audiobook, Epub, ListVoices };
+    enum class Mode { None, Help, Version, Transcript, Audio, Audiobook, Epub, ListVoices };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript

@@ -32,6 +32,9 @@ FocusMark::FocusMark(QWidget& window) : QFocusFrame(&window), window_(window) {
 void FocusMark::Follow(QWidget* focus) {
     const bool ours = focus && focus != &window_ && focus->window() == &window_ && focus->parentWidget();
     setWidget(ours ? focus : nullptr);
+    // Without a control to mark the frame is hidden; the frame itself hides only when it lets one
+    // go, and would otherwise show at its default place, the window's top-left corner.
+    if (!ours) hide();
     // The frame stacks itself under the control, which leaves it under the panel when the
     // control is in one: above everything, the ring shows, and it never covers the control.
     if (ours) raise();

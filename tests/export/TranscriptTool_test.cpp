@@ -109,7 +109,7 @@ TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {
     for (const char* args :
          {"", "--bogus", "--transcript a.rtf b.rtf", "--transcript --from", "--transcript --from x",
           "--transcript --from -1", "--transcript --from 99999999999", "--chapters",
-          "--transcript --chapters=1", "--help --transcript", "--help book.rtf"}) {
+          "--transcript --chapters=1", "--help --transcript", "--help book.rtf", "--version book.rtf"}) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

@@ -20,7 +20,7 @@ if [ "$check" = files ]; then
     for f in bin/pathwend bin/pathwend-export share/pathwend/Pathwend.rtf \
         "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
         share/man/man1/pathwend.1.gz share/man/man1/pathwend-export.1.gz \
-        share/doc/pathwend/copyright share/doc/pathwend/changelog.Debian.gz; do
+        share/doc/pathwend/copyright share/doc/pathwend/changelog.gz; do
         [ -s "$prefix/$f" ] || fail "$f is not installed"
     done
     for size in 16 22 24 32 48 64 128 256; do

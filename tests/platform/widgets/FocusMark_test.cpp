@@ -65,5 +65,26 @@ TEST(FocusMark, ARingThreePixelsWideOutsideTheFocusedControlStandsOutOnItsBackgr
     EXPECT_FALSE(mark->isVisible());
 }
 
+// Before any control has the focus there is nothing to mark: no ring, and above all no patch of the
+// ring's colour where the frame would sit before it knows its control (the window's corner).
+TEST(FocusMark, NothingShowsBeforeAControlHasTheFocus) {
+    QWidget window;
+    window.resize(300, 200);
+    SetBackground(window, QColor(118, 118, 118));
+    auto* button = new QPushButton("Read", &window);
+    button->setGeometry(150, 120, 100, 30);
+    button->setFocusPolicy(Qt::NoFocus);
+    auto* mark = new FocusMark(window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_EQ(mark->Marked(), nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    const QImage image = window.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(50, 15), QPoint(99, 29)})
+        EXPECT_EQ(QColor(image.pixel(corner)), QColor(118, 118, 118)) << corner.x() << "," << corner.y();
+}
+
 } // namespace
 } // namespace pathwend
