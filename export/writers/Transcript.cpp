@@ -1,5 +1,6 @@
 #include "export/writers/Transcript.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Codepage1252.h"
@@ -31,7 +32,14 @@ class CollectingHost : public ReadLoopHost {
 } // namespace
 
 void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTextSink& sink) {
-    MemoryRichText view(LoadDocument(ReadFileBytes(bookFile, bookFile)).PlainText());
+    std::string text = LoadDocument(ReadFileBytes(bookFile, bookFile)).PlainText();
+    // A book of blank paragraphs has nothing to speak: one look at its text says so, where the
+    // pass would fetch every paragraph (the bytes TrimText removes are blank).
+    const size_t start = std::min(static_cast<size_t>(std::max(from, 0)), text.size());
+    if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
+        return;
+    MemoryRichText view(std::move(text));
     view.SetSelStart(from);
     ReadingState state;
     CollectingHost host(state, sink);
