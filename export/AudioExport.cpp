@@ -41,7 +41,7 @@ class StopSignals {
     StopSignals() {
         sigemptyset(&set_);
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (signal != SIGHUP || !Ignored(signal)) sigaddset(&set_, signal);
+            if (AnswersStopSignal(signal)) sigaddset(&set_, signal);
         sigprocmask(SIG_BLOCK, &set_, &previous_);
         fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
         if (fd_ < 0) {
@@ -66,12 +66,7 @@ class StopSignals {
     }
 
   private:
-    // nohup ignores SIGHUP for the tool; a blocked signal would still reach the signalfd.
-    static bool Ignored(int signal) {
-        struct sigaction current {};
-        return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-    }
-
+    // Signals ignored from the start (nohup) are left out: a blocked signal would still reach the signalfd.
     sigset_t set_{}, previous_{};
     int fd_ = -1;
 };

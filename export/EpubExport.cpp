@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "export/AudioExport.h"
 #include "export/chapters/BookChapters.h"
+#include "export/chapters/ChapterWorker.h"
 #include "export/common/Cover.h"
+#include "export/common/OutputFolder.h"
 #include "export/writers/EpubWriter.h"
 
 extern "C" {
@@ -27,14 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The hidden folder of one run beside the book; removed with all it holds when the run ends.
+// The hidden folder of one run beside the book, under the run's temporary name in the book's
+// OutputFolder (so that a later run removes it when this one is killed); removed with all it
+// holds when the run ends.
 class WorkFolder {
   public:
-    WorkFolder(const fs::path& target, const std::string& shown) {
-        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
+    WorkFolder(const OutputFolder& folder, const fs::path& target, const std::string& shown)
+        : path_(folder.TemporaryPath(target.filename().string())) {
+        if (::mkdir(path_.c_str(), 0700) != 0)
             throw std::runtime_error("Cannot write " + shown + ": " + std::strerror(errno));
-        path_ = pattern;
     }
     ~WorkFolder() {
         std::error_code ignored;
@@ -53,8 +57,9 @@ class HeldSignals {
   public:
     HeldSignals() {
         sigemptyset(&set_);
+        // An ignored signal that is blocked is kept pending instead of dropped: leave those out.
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set_, signal);
+            if (AnswersStopSignal(signal)) sigaddset(&set_, signal);
         sigprocmask(SIG_BLOCK, &set_, &previous_);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -65,7 +70,7 @@ class HeldSignals {
         sigset_t pending;
         sigpending(&pending);
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (sigismember(&pending, signal)) {
+            if (sigismember(&set_, signal) && sigismember(&pending, signal)) {
                 sigset_t only;
                 sigemptyset(&only);
                 sigaddset(&only, signal);
@@ -141,15 +146,18 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     if (!options.force && fs::exists(fs::symlink_status(target, error)))
         throw std::runtime_error(shown + " already exists; add --force to replace it");
     if (fs::is_directory(target, error)) throw std::runtime_error(shown + " is a folder");
+    // A missing folder is made, as the other exports make theirs.
+    if (fs::create_directories(target.parent_path(), error); error)
+        throw std::runtime_error("Cannot write " + shown + ": " + error.message());
+    // Outlives the folder's lock and the work folder: a stop signal ends the run once they are gone.
+    const HeldSignals held;
+    // The folder is this run's before the book is read: a second run into it stops at once.
+    const OutputFolder folder(target.parent_path());
     const RtfDocument book = LoadDocument(ReadFileBytes(options.bookFile, options.bookFile));
     const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
 
-    // A missing folder is made, as the other exports make theirs.
-    if (fs::create_directories(target.parent_path(), error); error)
-        throw std::runtime_error("Cannot write " + shown + ": " + error.message());
-    const HeldSignals held; // outlives the work folder: a stop signal ends the run once it is gone
-    WorkFolder work(target, shown);
+    WorkFolder work(folder, target, shown);
     ExportOptions audio = options;
     audio.mode = ExportOptions::Mode::Audio;
     audio.audioDir = (work.Path() / "audio").string();

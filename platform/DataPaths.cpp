@@ -1,12 +1,12 @@
 #include "platform/DataPaths.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/WholeFile.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pathwend {
@@ -43,18 +43,25 @@ BookLookup FindBook(const std::string& bookName, const std::vector<std::string>&
 }
 
 bool IsReadableFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a FIFO must not hang the start
+    const int fd = OpenRegularFile(path); // a FIFO must not hang the start
     if (fd < 0) return false;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return regular;
+    return true;
 }
 
 std::string LocateBook(const std::string& bookName) {
-    BookLookup found = FindBook(bookName, BookCandidates(bookName, ExecutablePath()), IsReadableFile);
-    if (found.path.empty()) throw std::runtime_error(found.error);
-    return found.path;
+    const std::vector<std::string> candidates = BookCandidates(bookName, ExecutablePath());
+    const BookLookup found = FindBook(bookName, candidates, IsReadableFile);
+    if (!found.path.empty()) return found.path;
+    // A place that holds something of the book's name says what it is instead.
+    std::vector<std::string> tried;
+    for (const std::string& candidate : candidates) {
+        ReadFailure failure;
+        const int fd = OpenRegularFile(candidate, &failure);
+        if (fd >= 0) ::close(fd);
+        tried.push_back(fd >= 0 || failure.error == ENOENT ? candidate : candidate + " (" + failure.cause + ")");
+    }
+    throw std::runtime_error(FindBook(bookName, tried, [](const std::string&) { return false; }).error);
 }
 
 bool IsInstalledExecutable(const std::string& executablePath) {

@@ -28,7 +28,8 @@ bool IsReadableFile(const std::string& path);
 
 // The book of the running program: FindBook over BookCandidates(bookName, ExecutablePath()) with
 // IsReadableFile. Returns the path found; throws std::runtime_error with FindBook's error when
-// there is none.
+// there is none, each place that holds something of the book's name followed by what it is or
+// why it cannot be read: "... looked for it at Pathwend.rtf (it is a named pipe (FIFO)), ...".
 std::string LocateBook(const std::string& bookName);
 
 // An installed copy is one whose executable sits in a folder named "bin"; any other (the build

@@ -272,6 +272,42 @@ int ReplaceFile(const std::string& target, std::string_view contents, const stru
     return 0;
 }
 
+// The file a save replaces: path itself, or the file a symbolic link at path leads to. A link
+// is followed only under the rule of the kernel's protected_symlinks, held everywhere: every
+// link of the chain and the file at its end belong to the user running the program, and that
+// file is a regular file. Otherwise refusal holds why the save must not go through the link.
+struct SaveTarget {
+    std::string path;
+    std::string refusal;
+};
+SaveTarget ResolveSaveTarget(const std::string& path) {
+    const uid_t user = ::geteuid();
+    std::filesystem::path at = path;
+    const auto refuse = [&](const std::string& why) {
+        return SaveTarget{{}, "it is a symbolic link to " + at.string() + ", " + why};
+    };
+    for (int links = 0; links <= 40; ++links) {
+        struct stat info {};
+        const bool found = ::lstat(at.c_str(), &info) == 0;
+        if (links == 0 && !(found && S_ISLNK(info.st_mode))) return {path, {}};
+        if (!found) return refuse("which does not exist");
+        if (S_ISLNK(info.st_mode) && info.st_uid != user)
+            return SaveTarget{{}, links == 0 ? "it is a symbolic link that belongs to another user"
+                                             : "it leads through the symbolic link " + at.string() +
+                                                   ", which belongs to another user"};
+        if (!S_ISLNK(info.st_mode)) {
+            if (!S_ISREG(info.st_mode)) return refuse("which is not a regular file");
+            if (info.st_uid != user) return refuse("which belongs to another user");
+            return {at.string(), {}};
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) return refuse(error.message());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return SaveTarget{{}, "it is a symbolic link in a loop"};
+}
+
 // The folder locks this process holds, one open descriptor per folder shared by every TIniFile
 // on a file in it (flock conflicts between descriptors, even within one process).
 class FolderLocks {
@@ -493,7 +529,7 @@ void TIniFile::Lock() const {
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
     Lock();
-    const std::optional<std::string> bytes = ReadWholeFile(path_);
+    const std::optional<std::string> bytes = ReadWholeFile(path_, nullptr, SettingsSizeLimit);
     if (!bytes) return defaultValue;
     const std::optional<std::string> value = ProfileGetString(DecodeProfileText(*bytes).text, section, key);
     return ProfileParseInteger(value ? std::optional<std::string_view>(*value) : std::nullopt, defaultValue);
@@ -502,7 +538,7 @@ int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, in
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
     Lock();
-    const std::optional<std::string> bytes = ReadWholeFile(path_);
+    const std::optional<std::string> bytes = ReadWholeFile(path_, nullptr, SettingsSizeLimit);
     std::optional<std::string> value;
     if (bytes) value = ProfileGetString(DecodeProfileText(*bytes).text, section, key);
     return value ? *value : std::string(defaultValue);
@@ -520,12 +556,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         return std::runtime_error("Unable to write to " + path_ + ": " + cause);
     };
     // A symbolic link keeps pointing at the settings: the file it names is the one replaced.
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
-    const std::string target = error ? path_ : resolved.string();
+    const SaveTarget save = ResolveSaveTarget(path_);
+    if (!save.refusal.empty()) throw fail(save.refusal);
+    const std::string& target = save.path;
 
     ReadFailure readFailure;
-    const std::optional<std::string> bytes = ReadWholeFile(target, &readFailure);
+    const std::optional<std::string> bytes = ReadWholeFile(target, &readFailure, SettingsSizeLimit);
     // Never replace a file whose contents we could not read.
     if (!bytes && readFailure.error != ENOENT) throw fail(readFailure.cause);
     struct stat old {};

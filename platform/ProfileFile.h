@@ -53,6 +53,10 @@ ProfileText DecodeProfileText(std::string_view fileBytes);
 // UTF-8 (a value written by hand) are taken as Windows-1252 in a UTF-16 file.
 std::string EncodeProfileText(const ProfileText& text);
 
+// The largest settings file read or written: far beyond any settings the program keeps, small
+// enough that reading it whole for every key costs nothing to notice.
+inline constexpr uint64_t SettingsSizeLimit = uint64_t{1} << 20;
+
 // An INI file on disk, opened per operation like the component library's TIniFile.
 // Programs sharing a settings file take turns: from its first operation until it is destroyed,
 // a TIniFile holds an advisory lock (flock) on the file's folder, so that the keys written
@@ -68,7 +72,8 @@ class TIniFile {
     TIniFile& operator=(const TIniFile&) = delete;
     const std::string& FileName() const { return path_; }
     // Never fails: a missing file, section or key, or an unusable value gives the default; so
-    // does a file that is not a regular file (a named pipe is not waited on). A file with a byte
+    // does a file that is not a regular file (a named pipe is not waited on) or one larger than
+    // SettingsSizeLimit (not read). A file with a byte
     // order mark is read as DecodeProfileText gives it.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
     std::string ReadString(std::string_view section, std::string_view key,
@@ -80,7 +85,12 @@ class TIniFile {
     // std::runtime_error("Unable to write to <FileName()>: <cause>") and leaves the old file as it
     // was when the directory cannot take the new file, the file is read-only (no write permission
     // bit, also for the superuser) or it exists but cannot be read (a folder or a named pipe
-    // among them). The cause is the system's text or what the file is. A symbolic link is followed.
+    // among them, or a file larger than SettingsSizeLimit: "it is ... bytes (... MB), more than
+    // the limit of 1048576 bytes (1 MB)"). The cause is the system's text or what the file is. A symbolic link is followed
+    // only when every link of its chain and the file it leads to belong to the user running the
+    // program and that file is a regular file (a dotfile set-up's own link); any other link is
+    // refused, naming what it leads to and why ("it is a symbolic link to /etc/passwd, which
+    // belongs to another user"), and nothing is written.
     // A missing folder of the file is made first (mode 0700, as XDG asks of a config folder). An
     // empty path (no folder for the settings) reads as empty and throws NoSettingsFolderError.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);

@@ -569,6 +569,25 @@ class RtfParser {
     std::optional<uint32_t> pendingColor_;
 };
 
+// A file that starts with a byte order mark, as Windows editors save text, holds Unicode: UTF-8
+// or UTF-16 in either byte order. Such bytes become the Windows-1252 text they hold ('?' for what
+// the code page lacks); any other bytes are left as they are.
+void DecodeUnicodeText(std::string& bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes = Utf8ToCp1252(std::string_view(bytes).substr(3));
+        return;
+    }
+    const bool little = bytes.starts_with("\xFF\xFE");
+    if (!little && !bytes.starts_with("\xFE\xFF")) return;
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        units.push_back(static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+    }
+    bytes = Utf16ToCp1252(units);
+}
+
 } // namespace
 
 size_t RtfDocument::TextLength() const {
@@ -612,10 +631,35 @@ RtfDocument ParsePlainText(std::string_view bytes) {
     return doc;
 }
 
+size_t CountParagraphEnds(std::string_view bytes) {
+    size_t ends = 0;
+    if (!LooksLikeRtf(bytes)) {
+        for (size_t at = 0; at < bytes.size(); ++at)
+            ends += bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'));
+        return ends;
+    }
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (size_t at = bytes.find('\\'); at != std::string_view::npos; at = bytes.find('\\', at)) {
+        size_t end = ++at;
+        while (end < bytes.size() && letter(bytes[end]))
+            ++end;
+        if (end == at) { // a control symbol: \\, \{, a line break
+            ends += at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n');
+            at = end + 1;
+            continue;
+        }
+        const std::string_view word = bytes.substr(at, end - at);
+        ends += word == "par" || word == "line" || word == "page" || word == "sect" || word == "row";
+        at = end;
+    }
+    return ends;
+}
+
 std::string ReadFileBytes(const std::string& path, const std::string& nameForMessage) {
     ReadFailure failure;
     std::optional<std::string> bytes = ReadWholeFile(path, &failure, BookSizeLimit);
     if (!bytes) throw std::runtime_error("Cannot open file " + nameForMessage + ": " + failure.cause);
+    DecodeUnicodeText(*bytes);
     // A stray NUL or two is let through (the parsers skip it); a share like that of binary data
     // (one byte in 256 of random bytes) is not. memchr keeps the look at a text without NULs
     // to a few microseconds.
@@ -628,6 +672,9 @@ std::string ReadFileBytes(const std::string& path, const std::string& nameForMes
     if (nuls > allowed)
         throw std::runtime_error(nameForMessage + " is neither RTF nor text: more than " + std::to_string(allowed) +
                                  " of its " + std::to_string(bytes->size()) + " bytes are NUL");
+    if (const size_t paragraphs = CountParagraphEnds(*bytes) + 1; paragraphs > BookParagraphLimit)
+        throw std::runtime_error("Cannot open file " + nameForMessage + ": it holds " + std::to_string(paragraphs) +
+                                 " paragraphs, more than the limit of " + std::to_string(BookParagraphLimit));
     return std::move(*bytes);
 }
 

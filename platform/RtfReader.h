@@ -68,15 +68,26 @@ RtfDocument ParseRtf(std::string_view bytes);
 RtfDocument ParsePlainText(std::string_view bytes);
 
 // The largest book the reader takes: far beyond any novel (the longest run to a few megabytes),
-// small enough that the text, its view and its rewritten copies fit in memory.
-inline constexpr uint64_t BookSizeLimit = uint64_t{256} << 20;
+// small enough that the window shows it within seconds in under 200 MB (bench/bench-bigbook.sh).
+inline constexpr uint64_t BookSizeLimit = uint64_t{16} << 20;
+// The most paragraphs a book may hold, blank ones included: the view keeps a block and a layout
+// for each, so a book of many short lines costs far more than its bytes say. At the limit the
+// window shows in about a second in under 100 MB and answers a signal at once while it lays out.
+inline constexpr size_t BookParagraphLimit = 200'000;
+
+// How many paragraph ends the bytes of a book hold, counted without parsing them: CR, LF and
+// CR LF in text; in RTF the control words that end a paragraph (\par, \line, \page, \sect, \row,
+// a backslash before a line break), those in skipped groups too. The book has one paragraph more.
+size_t CountParagraphEnds(std::string_view bytes);
 
 // Reads a whole book file. Throws std::runtime_error("Cannot open file <name>: <cause>") when
 // it cannot be read: the system's reason, or what it is when it is not a regular file (a
 // folder, a named pipe, a socket, a device: refused at once), or its size and the limit when it
-// is larger than BookSizeLimit (refused before it is read). Throws
+// is larger than BookSizeLimit (refused before it is read), or its paragraphs and the limit when
+// it holds more than BookParagraphLimit (refused before it is parsed). Throws
 // "<name> is neither RTF nor text: ..." when more than one byte in a thousand is NUL, as in
-// binary files and never in a book's text or RTF.
+// binary files and never in a book's text or RTF. A file with a byte order mark (UTF-8, UTF-16 LE
+// or BE, as Windows editors save text) is returned as the Windows-1252 text it holds.
 std::string ReadFileBytes(const std::string& path, const std::string& nameForMessage);
 
 // What loading a book into the view does: RTF when the bytes look like RTF, plain text otherwise.

@@ -26,6 +26,27 @@ std::string SizeText(uint64_t bytes) {
 
 } // namespace
 
+int OpenRegularFile(const std::string& path, ReadFailure* failure) {
+    const auto fail = [&](int fd, int error, std::string cause) {
+        if (failure) *failure = {error, std::move(cause)};
+        if (fd >= 0) ::close(fd);
+        return -1;
+    };
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENXIO && ::stat(path.c_str(), &info) == 0)
+            return fail(fd, EINVAL, KindOf(info.st_mode)); // a socket
+        return fail(fd, error, std::strerror(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(fd, errno, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return fail(fd, S_ISDIR(info.st_mode) ? EISDIR : EINVAL, KindOf(info.st_mode));
+    return fd;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, ReadFailure* failure, uint64_t limit) {
     int fd = -1;
     const auto fail = [&](int error, std::string cause) -> std::optional<std::string> {
@@ -33,18 +54,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, ReadFailure* f
         if (fd >= 0) ::close(fd);
         return std::nullopt;
     };
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat info {};
-        if (error == ENXIO && ::stat(path.c_str(), &info) == 0)
-            return fail(EINVAL, KindOf(info.st_mode)); // a socket
-        return fail(error, std::strerror(error));
-    }
+    fd = OpenRegularFile(path, failure);
+    if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return fail(errno, std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, KindOf(info.st_mode));
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > limit)
         return fail(EFBIG, "it is " + SizeText(size) + ", more than the limit of " + SizeText(limit));

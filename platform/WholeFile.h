@@ -14,6 +14,11 @@ struct ReadFailure {
                        // is ("it is a folder", "it is a named pipe (FIFO)", "it is 300 MB, ...")
 };
 
+// Opens the regular file at path (a symbolic link to one included) for reading, without waiting
+// on a named pipe. Returns the descriptor (the caller closes it), or -1 with *failure filled as
+// for ReadWholeFile when given: the system's reason, or what the file is when it is no regular file.
+int OpenRegularFile(const std::string& path, ReadFailure* failure = nullptr);
+
 // The bytes of the regular file at path (a symbolic link to one included). A folder, a named
 // pipe, a socket or a device is refused at once, without waiting for a writer; so is a file
 // larger than limit bytes, before any of it is read. The buffer is sized from the file once, so

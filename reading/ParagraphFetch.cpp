@@ -9,10 +9,16 @@ std::string GetNextParagraph(RichTextView& view) {
     const int32_t count = view.TextLength() - start;
     view.SetSelStart(start);
     const int32_t found = view.FindText("\n", start, count);
-    if (found == -1) return {};
+    // A book need not end its last paragraph with a line end: what follows the last line feed is
+    // a paragraph too, unless it is blank.
+    view.SetSelLength(found == -1 ? count : found - start + 1);
+    std::string paragraph = view.SelText();
+    if (found == -1 && TrimText(paragraph).empty()) {
+        view.SetSelStart(start);
+        return {};
+    }
     view.SetFocus();
-    view.SetSelLength(found - start + 1);
-    return view.SelText();
+    return paragraph;
 }
 
 } // namespace pathwend

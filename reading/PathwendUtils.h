@@ -14,8 +14,9 @@ namespace pathwend {
 std::string TrimText(std::string_view text);
 
 // Selects, in the view, the text from the end of the current selection (or the caret) through
-// the next line feed and returns it, CR LF included; the empty string when no line feed follows
-// (the selection is then a caret at the start position).
+// the next line feed and returns it, CR LF included. When no line feed follows, the rest of the
+// text is the last paragraph and is selected and returned as it is; the empty string only when
+// that rest is empty or blank (the selection is then a caret at the start position).
 std::string GetNextParagraph(RichTextView& view);
 
 // The first sentence of what is left of a paragraph (cut at the earliest of the fourteen

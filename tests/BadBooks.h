@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/RtfReader.h"
+
 namespace pathwend::test {
 
 struct BadBook {
@@ -41,6 +43,17 @@ inline std::vector<BadBook> MakeBadBooks(const std::filesystem::path& dir) {
     std::ofstream(dir / "huge.rtf") << "{\\rtf1 ";
     fs::resize_file(dir / "huge.rtf", uint64_t{300} << 20);
     add("larger than the limit", dir / "huge.rtf", "it is 314572800 bytes (300 MB), more than the limit of");
+    // Far below the size limit, but more paragraphs than the view can lay out: refused by its
+    // paragraphs before it is parsed.
+    {
+        std::ofstream lines(dir / "lines.rtf", std::ios::binary);
+        lines << "{\\rtf1\\ansi ";
+        for (size_t i = 0; i < BookParagraphLimit; ++i)
+            lines << "\\par\n";
+        lines << "}";
+    }
+    add("more paragraphs than the limit", dir / "lines.rtf",
+        "it holds " + std::to_string(BookParagraphLimit + 1) + " paragraphs, more than the limit of");
     std::string random(1 << 20, '\0');
     uint32_t state = 12345;
     for (char& c : random)

@@ -449,7 +449,10 @@ void TfPathwendMain::btnReadClick() {
     } catch (const PassAborted&) {
     } catch (const std::exception& error) {
         followAlong->Clear();
+        showingPassError_ = true; // nothing is read while the box waits
+        emit ReadingChanged();
         ShowError(this, error);
+        showingPassError_ = false;
     }
     followAlong->Clear(); // Stop, the end of the book, Close
     PassEnded();

@@ -98,8 +98,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // FStopReading, FLastVoice and FLastChapter.
     ReadingState& Reading() { return reading_; }
     const std::string& SettingsPath() const { return settingsPath_; }
-    // Whether a read pass is running and Stop has not been pressed.
-    bool IsReading() const { return passes_ > 0 && !reading_.FStopReading; }
+    // Whether a read pass is running and Stop has not been pressed (and its error is not being shown).
+    bool IsReading() const { return passes_ > 0 && !reading_.FStopReading && !showingPassError_; }
     // The listener's voice, speed and volume, and the context menu and keys that change them.
     VoiceMenu& Voice() { return *voiceMenu_; }
     // The moves by sentences and chapters and the sleep timer, in the context menu and on keys.
@@ -200,6 +200,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     const SentenceOrigin* speakingOrigin_ = nullptr;   // where the sentence being spoken came from
     std::vector<std::function<void()>> pendingClicks_; // clicked while a sentence was spoken
     bool closing_ = false;                             // the window has been closed: running passes end
+    bool showingPassError_ = false;                    // the error that ended a pass is in its box
     bool clicksCutSentence_ = false;                   // clicks cut a sentence on a stalled output short
     int passes_ = 0;                                   // read passes running, nested ones included
     int pendingParagraphMove_ = 0;                     // Next (+1) and Previous (-1) pressed during a pass

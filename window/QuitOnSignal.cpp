@@ -1,6 +1,8 @@
 #include "window/QuitOnSignal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -9,6 +11,8 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "platform/widgets/ErrorBox.h"
 
 namespace pathwend {
 namespace {
@@ -26,6 +30,16 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
+// Rejects every modal dialog (an error box, a question) and closes every open menu, innermost
+// first. Each has its own event loop running on the stack; closed, they return one by one.
+void CloseDialogsAndMenus() {
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+        if (!popup->close()) break;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+}
+
 } // namespace
 
 QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) {
@@ -35,6 +49,10 @@ QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) 
         char bytes[16];
         while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
         }
+        // No dialog may keep the program waiting for a click: what the close would show goes to
+        // stderr, and the dialogs and menus open now are closed, so that their loops return.
+        EndErrorBoxes();
+        CloseDialogsAndMenus();
         window.close();
     });
     struct sigaction action {};
@@ -43,8 +61,9 @@ QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) 
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(Signals); ++i) {
         sigaction(Signals[i], nullptr, &previous[i]);
-        // Started under nohup, the program keeps ignoring the hangup.
-        if (Signals[i] == SIGHUP && previous[i].sa_handler == SIG_IGN) continue;
+        // Started under nohup (or as a shell's background job), the program keeps ignoring the
+        // hangup (or Ctrl+C).
+        if (Signals[i] != SIGTERM && previous[i].sa_handler == SIG_IGN) continue;
         sigaction(Signals[i], &action, nullptr);
     }
     QCoreApplication::instance()->installEventFilter(this);
@@ -57,6 +76,7 @@ bool QuitOnSignal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QuitOnSignal::~QuitOnSignal() {
+    EndErrorBoxes(false); // what the window's end had to say is said
     for (size_t i = 0; i < std::size(Signals); ++i)
         sigaction(Signals[i], &previous[i], nullptr);
     delete notifier_;

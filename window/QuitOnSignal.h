@@ -14,7 +14,10 @@ class QuitOnSignal : public QObject {
     Q_OBJECT
   public:
     // Catches the three signals from now on and closes window, on its thread, when one arrives;
-    // SIGHUP only when it is not ignored already (nohup).
+    // SIGHUP and SIGINT only when they are not ignored already (nohup, a background job). A
+    // signal first ends every dialog and menu that is open (their loops return) and turns the
+    // error boxes into lines on stderr (EndErrorBoxes) until it is destroyed with the window, so
+    // nothing waits for a click.
     // One instance at a time; the signals' previous handling comes back when it is destroyed.
     explicit QuitOnSignal(QWidget& window);
     ~QuitOnSignal() override;

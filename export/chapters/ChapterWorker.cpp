@@ -97,10 +97,8 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
 
 void ResetSignalsForWorker(pid_t parent) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
-        struct sigaction current {};
-        // A hangup the tool was started to ignore (nohup) must not end its workers either.
-        if (signal == SIGHUP && sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
+        // A hangup or Ctrl+C the tool was started to ignore (nohup) must not end its workers either.
+        if ((signal == SIGINT || signal == SIGHUP) && !AnswersStopSignal(signal)) continue;
         std::signal(signal, SIG_DFL);
     }
     sigset_t none;
@@ -111,6 +109,12 @@ void ResetSignalsForWorker(pid_t parent) {
 }
 
 } // namespace
+
+bool AnswersStopSignal(int signal) {
+    if (signal == SIGTERM) return true;
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN;
+}
 
 ChapterWorker::ChapterWorker(const ChapterJob& job, std::span<const int> closeInWorker) : job_(job) {
     int fds[2];

@@ -12,6 +12,12 @@
 
 namespace pathwend {
 
+// Whether an export answers the stop signal signal (SIGINT, SIGTERM or SIGHUP): SIGTERM always;
+// SIGINT and SIGHUP unless the export was started with them ignored (a shell's background job,
+// nohup), which then stay ignored by the tool and its workers. Asked before the export changes
+// their handling.
+bool AnswersStopSignal(int signal);
+
 struct ChapterJob {
     const BookChapter* chapter = nullptr;
     const AudioFormat* format = nullptr;
@@ -28,7 +34,7 @@ class ChapterWorker {
   public:
     // Forks the worker. The calling process must not have started espeak-ng (the worker starts
     // it afresh) and must have no other threads. The worker gets the default signal actions and
-    // an empty signal mask (SIGHUP stays ignored when it is), dies when the calling process
+    // an empty signal mask (a signal the export does not answer stays ignored), dies when the calling process
     // dies, and closes closeInWorker.
     // Throws std::runtime_error when the process cannot be made.
     ChapterWorker(const ChapterJob& job, std::span<const int> closeInWorker);

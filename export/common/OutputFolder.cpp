@@ -85,7 +85,7 @@ OutputFolder::OutputFolder(fs::path dir)
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_, error)) {
         const std::string name = entry.path().filename().string();
         std::error_code ignored;
-        if (IsTemporaryName(name) && !entry.is_directory(ignored)) fs::remove(entry.path(), ignored);
+        if (IsTemporaryName(name)) fs::remove_all(entry.path(), ignored); // a file, or an EPUB's work folder
     }
 }
 

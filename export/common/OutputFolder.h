@@ -14,8 +14,8 @@ class OutputFolder {
     // run's process. Without waiting, throws std::runtime_error when another run holds the folder
     // ("The folder DIR is in use by another pathwend-export (process 1234); ..."), and when the
     // folder is not a folder or cannot be made or written (naming it and the system's cause).
-    // Then removes the temporary files in it that earlier runs left when they were killed: with
-    // the lock held, no run that is alive can have any there. Processes forked afterwards (the
+    // Then removes the temporary files (and work folders) in it that earlier runs left when they
+    // were killed: with the lock held, no run that is alive can have any there. Processes forked afterwards (the
     // workers) share the lock, so a run whose main process was killed keeps the folder until its
     // last worker has ended.
     explicit OutputFolder(std::filesystem::path dir);

@@ -1,5 +1,6 @@
 #include "export/writers/Transcript.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Codepage1252.h"
@@ -39,6 +40,12 @@ void ForEachSpokenText(const std::string& bookFile, int32_t from, const SpokenTe
 }
 
 void ForEachSpokenTextIn(std::string viewText, int32_t from, const SpokenTextSink& sink) {
+    // A book of blank paragraphs has nothing to speak: one look at its text says so, where the
+    // pass would fetch every paragraph (the bytes TrimText removes are blank).
+    const size_t start = std::min(static_cast<size_t>(std::max(from, 0)), viewText.size());
+    if (std::all_of(viewText.begin() + static_cast<std::ptrdiff_t>(start), viewText.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
+        return;
     MemoryRichText view(std::move(viewText));
     view.SetSelStart(from);
     ReadingState state;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
 #include <utility>
 
 #include "platform/Codepage1252.h"
@@ -12,6 +13,12 @@ namespace pathwend {
 namespace {
 
 ErrorBoxObserver observer;
+bool ended = false; // EndErrorBoxes was called
+
+void ReportOnStderr(const QString& caption, const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -38,8 +45,17 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
         observer(caption, text);
         return;
     }
+    if (ended) {
+        ReportOnStderr(caption, text);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
     box.exec();
+    if (ended) ReportOnStderr(caption, text); // closed by the program's end, perhaps unread
+}
+
+void EndErrorBoxes(bool end) {
+    ended = end;
 }
 
 void ShowErrorBox(QWidget* parent, const std::string& message) {

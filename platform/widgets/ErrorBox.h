@@ -21,6 +21,12 @@ QString ApplicationTitleFor(const QString& executablePath);
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowErrorBox(QWidget* parent, const std::string& message); // Windows-1252 message
 
+// From now on no box is shown and none waits for OK: the program is ending (a signal) and no
+// one may be there to press it. Every message then goes to stderr as "<title>: <text>", and the
+// box showing now is reported there too once it is closed. Closing the boxes that are open is
+// left to the caller (they are modal dialogs like any other). With false, boxes are shown again.
+void EndErrorBoxes(bool end = true);
+
 using ErrorBoxObserver = std::function<void(const QString& caption, const QString& text)>;
 // Installs (or, with an empty function, removes) the observer. Returns the previous one.
 ErrorBoxObserver SetErrorBoxObserver(ErrorBoxObserver observer);

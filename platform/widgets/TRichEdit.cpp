@@ -394,11 +394,16 @@ void TRichEdit::StartLayingOutAhead() {
 }
 
 void TRichEdit::LayOutNextPiece(unsigned generation) {
-    constexpr int kPiece = 1'000'000; // characters: a few hundred milliseconds at most
+    // A few hundred milliseconds at most: so many characters, or so many paragraphs (each has a
+    // layout of its own, however short), whichever comes first.
+    constexpr int kPiece = 1'000'000;
+    constexpr int kPieceBlocks = 5'000;
     QTextDocument* doc = document();
     const int end = doc->characterCount() - 1;
     if (generation != layoutGeneration_ || !isVisible() || layoutAhead_ >= end) return;
-    const QTextBlock block = doc->findBlock(std::min(layoutAhead_ + kPiece, end));
+    const int lastBlock = std::min(doc->findBlock(layoutAhead_).blockNumber() + kPieceBlocks, doc->blockCount() - 1);
+    const QTextBlock block =
+        doc->findBlock(std::min({layoutAhead_ + kPiece, doc->findBlockByNumber(lastBlock).position(), end}));
     doc->documentLayout()->blockBoundingRect(block); // lays out everything up to that paragraph
     layoutAhead_ = block.position() + block.length();
     // A millisecond's pause lets input in between: a chain of zero timers would keep it waiting.

@@ -105,9 +105,10 @@ class AudioExport : public ::testing::Test {
 
     // Starts the tool in a process group of its own, stdout and stderr to files in the scratch
     // folder (named after log), with a file size limit in bytes when fileLimit is not zero, and
-    // SIGHUP ignored, as nohup starts it, when ignoreHangup.
+    // the signal ignored when ignored is not zero (SIGHUP as nohup starts it, SIGINT as a shell
+    // starts a background job).
     pid_t Start(const std::vector<std::string>& args, rlim_t fileLimit = 0, const std::string& log = "",
-                bool ignoreHangup = false) {
+                int ignored = 0) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
@@ -115,7 +116,7 @@ class AudioExport : public ::testing::Test {
                    STDOUT_FILENO);
             ::dup2(::open((scratch_ / ("stderr" + log + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                    STDERR_FILENO);
-            if (ignoreHangup) std::signal(SIGHUP, SIG_IGN);
+            if (ignored) std::signal(ignored, SIG_IGN);
             if (fileLimit) {
                 const rlimit limit{fileLimit, fileLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -533,6 +534,57 @@ TEST_F(AudioExport, AFolderInUseIsRefusedAndAKilledRunsLeftoversAreCleared) {
     EXPECT_EQ(FilesIn(dir), BookFiles);
 }
 
+// Every mode that writes files, as a user meets it: a second run started while the first is at
+// work in the folder stops at once, naming the folder and the first run; the first is then killed
+// (SIGKILL: nothing of it can clean up), and the next run removes what it left (an EPUB's work
+// folder among it) and leaves only whole files under their own names.
+TEST_F(AudioExport, ASecondRunIsRefusedAtOnceAndAKilledRunsLeftoversGoWithTheNext) {
+    const fs::path longBook = scratch_ / "long.rtf";
+    WriteLongBook(longBook);
+    const fs::path dir = Dir("out");
+    const struct {
+        std::vector<std::string> args; // before the book
+        std::vector<std::string> published;
+    } cases[] = {
+        {{"--audio", dir.string(), "--format", "wav"}, BookFiles},
+        {{"--audiobook", (dir / "book.m4b").string()}, {"book.m4b"}},
+        {{"--epub", (dir / "book.epub").string()}, {"book.epub"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const auto with = [&](const fs::path& book, std::vector<std::string> more) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), more.begin(), more.end());
+            args.push_back(book.string());
+            return args;
+        };
+        const pid_t first = Start(with(longBook, {"--jobs", "1"}), 0, "1");
+        int status = 0;
+        bool ended = false;
+        ASSERT_TRUE(WaitFor([&] { return HasTemporaryFile(dir) || (ended = ::waitpid(first, &status, WNOHANG) == first); }));
+        ASSERT_FALSE(ended) << Finish(first, "1").err;
+        const ToolRun second = Finish(Start(with(longBook, {}), 0, "2"), "2");
+        EXPECT_EQ(second.ExitCode(), 1);
+        EXPECT_NE(second.err.find("The folder " + dir.string() + " is in use by another pathwend-export (process " +
+                                  std::to_string(first) + ")"),
+                  std::string::npos)
+            << second.err;
+
+        ::kill(-first, SIGKILL);
+        ::waitpid(first, &status, 0);
+        ASSERT_TRUE(HasTemporaryFile(dir)) << "the killed run left nothing to clear";
+        const ToolRun next = Run(with(Book, {"--force"}));
+        EXPECT_EQ(next.ExitCode(), 0) << next.err;
+        std::vector<std::string> left = FilesIn(dir);
+        for (const std::string& name : c.published)
+            EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+        for (const std::string& name : left)
+            EXPECT_FALSE(name.starts_with('.')) << name; // no temporary file, work folder or lock
+    }
+}
+
 // Two exports into one folder at once, as a user starts them from two terminals: the second
 // waits for nothing and claims nothing of the first; every file published is the whole chapter.
 TEST_F(AudioExport, TwoExportsIntoOneFolderPublishOnlyWholeChapters) {
@@ -569,18 +621,22 @@ TEST_F(AudioExport, TwoExportsIntoOneFolderPublishOnlyWholeChapters) {
 // Started under nohup, the export does not end when its terminal hangs up (SIGHUP to the whole
 // process group, workers included).
 TEST_F(AudioExport, UnderNohupAHangupDoesNotEndTheExport) {
-    const fs::path dir = Dir("book");
-    const pid_t tool =
-        Start({"--audio", dir.string(), "--format", "wav", "--jobs", "2", Book.string()}, 0, "", true);
-    int status = 0;
-    bool ended = false;
-    ASSERT_TRUE(WaitFor(
-        [&] { return HasTemporaryFile(dir) || (ended = ::waitpid(tool, &status, WNOHANG) == tool); }));
-    ::kill(-tool, SIGHUP);
-    ToolRun run = Finish(tool);
-    if (ended) run.status = status;
-    EXPECT_EQ(run.ExitCode(), 0) << run.status << run.err;
-    EXPECT_EQ(FilesIn(dir), BookFiles);
+    // Ctrl+C that a shell's background job was started to ignore stays ignored the same way.
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path dir = Dir("book" + std::to_string(signal));
+        const pid_t tool =
+            Start({"--audio", dir.string(), "--format", "wav", "--jobs", "2", Book.string()}, 0, "", signal);
+        int status = 0;
+        bool ended = false;
+        ASSERT_TRUE(WaitFor(
+            [&] { return HasTemporaryFile(dir) || (ended = ::waitpid(tool, &status, WNOHANG) == tool); }));
+        ::kill(-tool, signal);
+        ToolRun run = Finish(tool);
+        if (ended) run.status = status;
+        EXPECT_EQ(run.ExitCode(), 0) << run.status << run.err;
+        EXPECT_EQ(FilesIn(dir), BookFiles);
+    }
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Codepage1252.h"
 #include "platform/RtfReader.h"
 #include "reading/ReadLoop.h"
+#include "tests/Utf16Bytes.h"
 
 namespace pathwend {
 namespace {
@@ -98,11 +101,52 @@ TEST(TranscriptTool, LoadsTheBookFromTheWorkingDirectoryByDefault) {
                                (build / "Pathwend.rtf").string() + " and " +
                                (build.parent_path() / "share/pathwend/Pathwend.rtf").string() + ".\n");
 
+    // Something of the book's name that is no book is named with what it is.
+    ASSERT_EQ(::mkfifo((dir / "Pathwend.rtf").c_str(), 0600), 0);
+    const ToolRun pipe = RunTool("--transcript", dir);
+    EXPECT_EQ(pipe.status, 1);
+    EXPECT_NE(pipe.err.find("looked for it at Pathwend.rtf (it is a named pipe (FIFO)), "), std::string::npos)
+        << pipe.err;
+    fs::remove(dir / "Pathwend.rtf");
+
     fs::copy_file(Fixture, dir / "Pathwend.rtf");
     const ToolRun found = RunTool("--transcript", dir);
     EXPECT_EQ(found.status, 0);
     EXPECT_EQ(found.out, PipelineTranscript(0, false));
     fs::remove_all(dir);
+}
+
+// Books as editors save them: without a line end after the last paragraph, or as Unicode text
+// with a byte order mark. Every paragraph is spoken, the last one too, in its order.
+TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
+    const auto utf16 = test::Utf16Bytes;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> heard; // in this order, UTF-8
+    } cases[] = {
+        {"text without a final line end", "First.\nLast.", {"First.", "Last."}},
+        {"one paragraph without a line end", "Only.", {"Only."}},
+        {"RTF without a final \\par", "{\\rtf1\\ansi First.\\par Last.}", {"First.", "Last."}},
+        {"UTF-16 LE", utf16(u"First.\r\nThe caf\u00E9.\r\n", true), {"First.", "The caf\xC3\xA9."}},
+        {"UTF-16 BE", utf16(u"First.\nLast.", false), {"First.", "Last."}},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBFThe caf\xC3\xA9.\nLast.\n", {"The caf\xC3\xA9.", "Last."}},
+    };
+    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
+        const ToolRun run = RunTool("--transcript '" + book.string() + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        size_t at = 0;
+        for (const std::string& sentence : c.heard) {
+            at = run.out.find(sentence, at);
+            EXPECT_NE(at, std::string::npos) << sentence << " in " << run.out;
+        }
+        EXPECT_EQ(run.out.find("\xEF\xBB\xBF"), std::string::npos) << "the byte order mark was spoken";
+        EXPECT_EQ(run.out.find("\xC3\xAF"), std::string::npos) << "the byte order mark was spoken";
+    }
+    fs::remove(book);
 }
 
 TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/Utf16Bytes.h"
+
 namespace pathwend {
 namespace {
 
@@ -206,12 +208,64 @@ TEST_F(IniFileOnDisk, WriteKeepsUnknownLinesAndPermissions) {
 }
 
 TEST_F(IniFileOnDisk, SymbolicLinkStaysALink) {
+    // The user's own file, through a chain of the user's own links, one of them relative.
     const std::string target = PathOf("real.INI"), link = PathOf("pathwend.INI");
     Put(target, "[Metrics]\r\nLeft=1\r\n");
-    fs::create_symlink(target, link);
+    fs::create_symlink("real.INI", PathOf("dotfiles.INI"));
+    fs::create_symlink(PathOf("dotfiles.INI"), link);
     TIniFile(link).WriteInteger("Metrics", "Left", 2);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Contents(target), "[Metrics]\r\nLeft=2\r\n");
+}
+
+// A save goes through a symbolic link only when the link and the file it leads to are the
+// user's own and that file is a regular file; otherwise nothing is written and the cause named.
+TEST_F(IniFileOnDisk, SymbolicLinksAreFollowedOnlyToTheUsersOwnFile) {
+    const std::string theirs = PathOf("theirs.INI"), folder = PathOf("folder");
+    Put(theirs, "[Metrics]\r\nLeft=1\r\n");
+    fs::create_directory(folder);
+    // A file of another user: ours handed over when we may (the superuser), else one of the system's.
+    const bool superuser = ::geteuid() == 0;
+    const std::string otherUsers = superuser ? theirs : "/etc/passwd";
+    if (superuser) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const std::string otherUsersBefore = Contents(otherUsers);
+    const struct {
+        const char* name;
+        std::string target;
+        std::string cause;
+        bool linkOfAnotherUser = false; // made only where the test may hand a link over
+    } cases[] = {
+        {"another user's file", otherUsers, "it is a symbolic link to " + otherUsers + ", which belongs to another user"},
+        {"a folder", folder, "it is a symbolic link to " + folder + ", which is not a regular file"},
+        {"nothing", PathOf("missing.INI"), "it is a symbolic link to " + PathOf("missing.INI") + ", which does not exist"},
+        {"itself", PathOf("pathwend.INI"), "it is a symbolic link in a loop"},
+        {"a link of another user", PathOf("own.INI"), "it is a symbolic link that belongs to another user", true},
+    };
+    Put(PathOf("own.INI"), "[Metrics]\r\nLeft=1\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.linkOfAnotherUser && !superuser) continue;
+        const std::string link = PathOf("pathwend.INI");
+        fs::remove(link);
+        fs::create_symlink(c.target, link);
+        if (c.linkOfAnotherUser) {
+            ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        }
+        try {
+            TIniFile(link).WriteInteger("Metrics", "Left", 5);
+            ADD_FAILURE() << "wrote through the link";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + link + ": " + c.cause);
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(Contents(otherUsers), otherUsersBefore);
+    EXPECT_EQ(Contents(PathOf("own.INI")), "[Metrics]\r\nLeft=1\r\n");
+    EXPECT_FALSE(fs::exists(PathOf("missing.INI")));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(EntriesInDir(), 4u); // theirs.INI, folder, own.INI, the link: no temporary file left behind
 }
 
 TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
@@ -221,11 +275,16 @@ TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
     const std::string directory = PathOf("dir.INI");
     fs::create_directory(directory);
     Put(PathOf("plain"), "x");
+    // Larger than any settings file: not read for each key (the defaults instead), not replaced.
+    const std::string huge = PathOf("huge.INI");
+    Put(huge, "[Metrics]\nLeft=1\n");
+    fs::resize_file(huge, 2u << 20);
 
     const std::pair<std::string, std::string> failures[] = {
         {readOnly, "Permission denied"},
         {directory, "it is a folder"},
         {PathOf("plain/pathwend.INI"), "Not a directory"},
+        {huge, "it is 2097152 bytes (2 MB), more than the limit of 1048576 bytes (1 MB)"},
     };
     for (const auto& [path, cause] : failures) {
         try {
@@ -237,7 +296,9 @@ TEST_F(IniFileOnDisk, FailedWriteReportsThePathAndLeavesTheOldFile) {
     }
     EXPECT_EQ(Contents(readOnly), "[Metrics]\nLeft=1\n");
     EXPECT_TRUE(fs::is_directory(directory));
-    EXPECT_EQ(EntriesInDir(), 3u); // readonly.INI, dir.INI, plain: no temporary file left behind
+    EXPECT_EQ(EntriesInDir(), 4u); // readonly.INI, dir.INI, plain, huge.INI: no temporary file left behind
+    EXPECT_EQ(fs::file_size(huge), 2u << 20);
+    EXPECT_EQ(TIniFile(huge).ReadInteger("Metrics", "Left", 9), 9);
     EXPECT_EQ(TIniFile(readOnly).ReadInteger("Metrics", "Left", 0), 1);
     EXPECT_EQ(TIniFile(directory).ReadInteger("Metrics", "Left", 9), 9); // reading never throws
 }
@@ -285,15 +346,7 @@ TEST_F(IniFileOnDisk, BadFilesReadAndWriteAsDocumented) {
 // Settings files with a byte order mark, as Windows editors save them: read as text, written
 // back in their own encoding with every other character kept.
 TEST_F(IniFileOnDisk, UnicodeFilesKeepTheirEncoding) {
-    const auto utf16 = [](std::u16string_view text, bool little) {
-        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-        for (char16_t unit : text) {
-            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-            bytes += little ? low : high;
-            bytes += little ? high : low;
-        }
-        return bytes;
-    };
+    const auto utf16 = test::Utf16Bytes;
     const struct {
         const char* name;
         std::string before, after; // around WriteInteger("Metrics", "Top", 84)

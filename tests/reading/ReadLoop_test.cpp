@@ -76,7 +76,7 @@ struct ReadPass : ::testing::Test {
     std::string Selected() const { return view.SelText(); }
 };
 
-TEST_F(ReadPass, ReadsFromTheEndOfTheSelectionUpToTheLastLineFeed) {
+TEST_F(ReadPass, ReadsFromTheEndOfTheSelectionToTheEndOfTheText) {
     const struct {
         const char* name;
         const char* text;
@@ -87,8 +87,11 @@ TEST_F(ReadPass, ReadsFromTheEndOfTheSelectionUpToTheLastLineFeed) {
         {"caret inside a word", "The road was long.\r\nOn.\r\n", 6, 0, NarratedAll({"ad was long.", "On."})},
         {"selection", "The road was long.\r\nOn.\r\n", 4, 4, NarratedAll({"was long.", "On."})},
         {"blank lines", "One.\r\n\r\n \t \r\nTwo.\r\n", 0, 0, NarratedAll({"One.", "Two."})},
-        {"last line without a line feed", "One.\r\nNever read.", 0, 0, NarratedAll({"One."})},
-        {"caret after the last line feed", "One.\r\nTwo", 6, 0, {}},
+        {"last line without a line feed", "One.\r\nLast.", 0, 0, NarratedAll({"One.", "Last."})},
+        {"one paragraph without a line feed", "Only.", 0, 0, NarratedAll({"Only."})},
+        {"caret after the last line feed", "One.\r\nTwo", 6, 0, NarratedAll({"Two"})},
+        {"blank after the last line feed", "One.\r\n \t", 0, 0, NarratedAll({"One."})},
+        {"caret at the end of the text", "One.\r\nTwo", 9, 0, {}},
         {"no terminator", "A line with no end\r\n", 0, 0, NarratedAll({"A line with no end"})},
         {"the character after a sentence goes with it", "Come back!Then go.\r\n", 0, 0,
          NarratedAll({"Come back!T", "en go."})},

@@ -3,9 +3,11 @@
 // tested headless in tests/reading.
 #include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
+#include <utility>
 
 #include "resources/PathwendConst.h"
 #include "tests/window/WindowFixture.h"
@@ -15,6 +17,7 @@ namespace pathwend {
 namespace {
 
 using test::WindowTest;
+using test::WriteFile;
 
 // The third paragraph holds the end-of-book marker.
 const std::string Book = "Alpha one. Alpha two.\n"
@@ -168,6 +171,53 @@ TEST_F(WindowTest, CloseAndSignalsCutTheSentenceShort) {
         Close();
         EXPECT_NE(Settings().find("Left=55"), std::string::npos);
     }
+}
+
+// A signal never waits on a dialog. With the real, modal error box of a failed pass up and a
+// settings file that cannot be written, SIGTERM closes the box and the window, and what the close
+// cannot save is reported on stderr instead of in a second box. While the box is up the window
+// is not reading (what the media keys' player reports).
+TEST_F(WindowTest, ASignalEndsTheWindowBehindAnOpenErrorBox) {
+    WriteFile(folder.filePath("blocker"), "a file, not a folder");
+    settingsPath = folder.filePath("blocker/pathwend.INI");
+    Open(Book);
+    new QuitOnSignal(*window);
+    SetErrorBoxObserver({}); // the box itself, as the program shows it
+    engine->failOn = 1;
+    bool boxSeen = false, readingWhileBoxUp = true, guardClosedIt = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || std::exchange(boxSeen, true)) return;
+        readingWhileBoxUp = window->IsReading();
+        ::raise(SIGTERM);
+    });
+    watch.start(5);
+    // Should the signal leave the box up, it is closed here so that the test ends, and fails.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) guardClosedIt = modal->close();
+    });
+    guard.start(60000);
+    ::testing::internal::CaptureStderr();
+    bool visible = true;
+    // In an event loop of the program's own, as main runs the window: the box's loop is one inside it.
+    QTimer::singleShot(0, window.get(), [&] {
+        window->btnRead->click(); // returns once the box is gone
+        visible = window->isVisible();
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    Close();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(readingWhileBoxUp);
+    EXPECT_FALSE(guardClosedIt);
+    EXPECT_FALSE(visible);
+    EXPECT_NE(err.find("The audio output failed."), std::string::npos) << err;
+    EXPECT_NE(err.find("Unable to write to " + settingsPath.toStdString() + ": Not a directory."), std::string::npos)
+        << err;
 }
 
 // While the sound output has stopped, Stop, Close and Read do not wait for the sentence: it is

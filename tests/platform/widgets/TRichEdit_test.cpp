@@ -201,20 +201,23 @@ TEST_F(TRichEditFileTest, LoadsRtfWithItsFormatting) {
     EXPECT_EQ(view.SelStart(), 0);
 }
 
-// A 50 MB book, far beyond the limit the window sets before loading (0xFFFFF), comes in whole.
-TEST_F(TRichEditFileTest, A50MegabyteBookLoadsWhole) {
+// A book as large as a book may be, far beyond the limit the window sets before loading
+// (0xFFFFF), comes in whole.
+TEST_F(TRichEditFileTest, ABookAtTheSizeLimitLoadsWhole) {
     QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Georgia;}}\n";
     const QByteArray paragraph = "\\pard\\qj\\f0\\fs24 The river ran high under the \\i old\\i0  bridge, "
                                  "and the road went on \\'85 \\'93Not today,\\'94 she said.\\par\n";
-    for (int chapter = 1; rtf.size() < 50 * 1024 * 1024; ++chapter) {
+    const QByteArray chapterEnd = "The last words.}";
+    for (int chapter = 1; static_cast<uint64_t>(rtf.size() + 41 * paragraph.size() + chapterEnd.size()) < BookSizeLimit;
+         ++chapter) {
         rtf += "\\pard\\qc\\b CHAPTER " + QByteArray::number(chapter) + "\\b0\\par\n";
         for (int i = 0; i < 40; ++i)
             rtf += paragraph;
     }
-    rtf += "The last words.}";
+    rtf += chapterEnd;
     const std::string path = Write("big.rtf", rtf);
     const size_t expected = ParseRtf(rtf.toStdString()).TextLength();
-    ASSERT_GT(expected, 35'000'000u);
+    ASSERT_GT(expected, 10'000'000u);
 
     view.SetMaxLength(0xFFFFF);
     view.LoadFromFile(path);
