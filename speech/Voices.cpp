@@ -72,7 +72,10 @@ std::string LabelOf(std::string_view name) {
 class Resampler {
   public:
     Resampler(int from, int to) : ratio_(static_cast<double>(to) / from) {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        // Rounded, not dithered: soxr seeds its dither afresh for each resampler, and the same
+        // text must give the same samples.
+        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         soxr_error_t error = nullptr;
         soxr_ = soxr_create(from, to, 1, &error, &io, &quality, nullptr);

@@ -436,7 +436,8 @@ TEST_F(AudioExport, VoiceOptionsVoiceNarrationAndDialogueAndTheDefaultsChangeNot
 
 TEST_F(AudioExport, ARateOf350SpeaksAChapterInAtMost60PercentOfTheTime) {
     for (const char* rate : {"175", "350"})
-        ASSERT_EQ(Run({"--audio", Dir(rate), "--format", "wav", "--rate", rate, Book.string()}).ExitCode(),
+        ASSERT_EQ(Run({"--audio", Dir(rate), "--format", "wav", "--voice", "en-us", "--rate", rate, Book.string()})
+                      .ExitCode(),
                   0);
     const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter I.wav").Seconds();
     const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter I.wav").Seconds();

@@ -167,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Voices, EveryEngine, testing::Values("festival:cmu_us_s
                              return name;
                          });
 
+TEST(Voices, AVoiceResampledToAnotherRateSaysTheSameTextAlikeEveryTime) {
+    const auto speak = [] {
+        std::vector<int16_t> samples;
+        SpeakToSamples(Paragraph, VoiceParams{"flite:slt"}, 32000, [&](std::span<const int16_t> part) {
+            samples.insert(samples.end(), part.begin(), part.end());
+            return true;
+        });
+        return samples;
+    };
+    const std::vector<int16_t> first = speak();
+    EXPECT_GT(first.size(), 2 * 16000u); // twice Flite's own rate: over a second at 16 kHz
+    EXPECT_EQ(first, speak());
+}
+
 TEST(Voices, AVoiceThatCannotSpeakSaysWhy) {
     for (const char* voice : {"festival:nonesuch", "flite:nonesuch"}) {
         const VoiceCheck check = CheckVoice(voice);
