@@ -34,14 +34,14 @@ print("\n".join(sentences[::step][:count]))
 echo "sentences: $(wc -l <"$tmp/book.txt"), words: $(wc -w <"$tmp/book.txt")"
 
 default=$("$tool" --list-voices | head -n 1 | cut -f1)
-"$tool" --list-voices | grep -E '^(festival:|flite:|en-us\b|en-gb\b)' | cut -f1,2 >"$tmp/voices"
+"$tool" --list-voices | grep -P '^(festival:|flite:|en-us\t)' | cut -f1,2 >"$tmp/voices"
 while IFS=$'\t' read -r voice engine; do
   out="$tmp/$voice"
   mkdir -p "$out"
-  "$tool" --audio "$out" --format wav --voice "$voice" --jobs 2 "$tmp/book.txt" 2>/dev/null
-  ffmpeg -loglevel error -i "$out"/*.wav -ar 16000 -ac 1 -c:a pcm_s16le "$out/16k.wav"
+  "$tool" --audio "$out" --format wav --voice "$voice" --jobs 2 "$tmp/book.txt" </dev/null 2>/dev/null
+  ffmpeg -nostdin -loglevel error -i "$out"/*.wav -ar 16000 -ac 1 -c:a pcm_s16le "$out/16k.wav"
   pocketsphinx_continuous -infile "$out/16k.wav" -hmm "$model/en-us" -lm "$model/en-us.lm.bin" \
-    -dict "$model/cmudict-en-us.dict" 2>/dev/null >"$out/heard.txt"
+    -dict "$model/cmudict-en-us.dict" </dev/null 2>/dev/null >"$out/heard.txt"
   python3 - "$tmp/book.txt" "$out/heard.txt" "$voice" "$engine" "$default" <<'PY'
 import re, sys
 def words(path):
