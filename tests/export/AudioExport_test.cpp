@@ -555,8 +555,10 @@ TEST_F(AudioExport, ASecondRunIsRefusedAtOnceAndAKilledRunsLeftoversGoWithTheNex
         SCOPED_TRACE(c.args[0]);
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // espeak-ng, the quickest voice to start: what is checked here is the folder's lock.
         const auto with = [&](const fs::path& book, std::vector<std::string> more) {
             std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--voice", "en-us"});
             args.insert(args.end(), more.begin(), more.end());
             args.push_back(book.string());
             return args;
