@@ -274,6 +274,23 @@ std::u32string VoiceNameIn(const std::u32string* attributeValue) {
 
 enum class Kind { Voice, Emph, Pitch, Volume, Rate };
 
+// The kind of a prosody element by its name; Kind(-1) for any other tag.
+Kind KindOf(std::string_view name) {
+    return name == "voice"    ? Kind::Voice
+           : name == "emph"   ? Kind::Emph
+           : name == "pitch"  ? Kind::Pitch
+           : name == "volume" ? Kind::Volume
+           : name == "rate"   ? Kind::Rate
+                              : Kind(-1);
+}
+
+// Whether the start tag at tokens[at] begins <partofsp ...>WORD</partofsp>: a part-of-speech
+// element around one text and nothing else.
+bool CompletePartOfSpeech(const std::vector<Token>& tokens, size_t at) {
+    return at + 2 < tokens.size() && !tokens[at].tag.empty && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
+           tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
+}
+
 struct OpenElement {
     Kind kind;
     std::string open;  // SSML start tag ("" when the element has no effect)
@@ -357,9 +374,7 @@ class Translator {
 
     // <partofsp part="...">WORD</partofsp>: returns how many tokens after the start tag it used.
     size_t PartOfSpeech(const std::vector<Token>& tokens, size_t at) {
-        const bool complete = at + 2 < tokens.size() && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
-                              tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
-        if (!complete || tokens[at].tag.empty) return 0; // the tags alone mean nothing to espeak-ng
+        if (!CompletePartOfSpeech(tokens, at)) return 0; // the tags alone mean nothing to espeak-ng
         std::vector<size_t> starts;
         std::u32string text = DecodeEntities(tokens[at + 1].text, sources_ ? &starts : nullptr);
         for (size_t& start : starts)
@@ -397,12 +412,7 @@ class Translator {
                 out_ += "<break time=\"" + std::to_string(*ms) + "ms\"/>";
             return;
         }
-        const Kind kind = n == "voice"    ? Kind::Voice
-                          : n == "emph"   ? Kind::Emph
-                          : n == "pitch"  ? Kind::Pitch
-                          : n == "volume" ? Kind::Volume
-                          : n == "rate"   ? Kind::Rate
-                                          : Kind(-1);
+        const Kind kind = KindOf(n);
         if (kind == Kind(-1)) return; // unknown elements are dropped, their text stays
         if (tag.closing) return Close(kind);
         if (kind == Kind::Emph && tag.empty) return;
@@ -556,9 +566,7 @@ class PieceCutter {
 
     // <partofsp part="...">WORD</partofsp>: returns how many tokens after the start tag it used.
     size_t PartOfSpeech(const std::vector<Token>& tokens, size_t at) {
-        const bool complete = at + 2 < tokens.size() && !tokens[at + 1].isTag && tokens[at + 2].isTag &&
-                              tokens[at + 2].tag.name == "partofsp" && tokens[at + 2].tag.closing;
-        if (!complete || tokens[at].tag.empty) return 0;
+        if (!CompletePartOfSpeech(tokens, at)) return 0;
         const std::u32string* part = tokens[at].tag.Find("part");
         const SpeechPiece::Part kind = part && EqualsIgnoringCase(Trim(*part), "noun")   ? SpeechPiece::Part::Noun
                                        : part && EqualsIgnoringCase(Trim(*part), "verb") ? SpeechPiece::Part::Verb
@@ -578,12 +586,7 @@ class PieceCutter {
             }
             return;
         }
-        const Kind kind = n == "voice"    ? Kind::Voice
-                          : n == "emph"   ? Kind::Emph
-                          : n == "pitch"  ? Kind::Pitch
-                          : n == "volume" ? Kind::Volume
-                          : n == "rate"   ? Kind::Rate
-                                          : Kind(-1);
+        const Kind kind = KindOf(n);
         if (kind == Kind(-1)) return;
         if (tag.closing) {
             auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const Open& e) { return e.kind == kind; });
