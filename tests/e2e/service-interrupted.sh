@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# End to end through the desktop's speech service beside another program that speaks through it,
+# as a screen reader does: the real window under Xvfb with [Voice] Engine=speech-dispatcher, a
+# private Speech Dispatcher (espeak-ng module) playing into a private PulseAudio null sink, and a
+# book of a long sentence and a short one. In the middle of the long sentence a second client
+# (spd-say) sends a message at the service's "message" priority, which cancels the reader's text
+# message. The reader's sentence is spoken again from its start once that message has been heard:
+# while it is spoken the reader's word mark is gone, it comes back on the sentence's first word,
+# and the service speaks the long sentence again before the short one, nothing skipped.
+#   service-interrupted.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+shots=${3:-}
+. "$src/tests/e2e/session.sh" e2e-interrupted
+
+cp "$build/pathwend" "$work/pathwend"
+printf '%s\r\n%s\r\n' \
+    "The boats that came up the river from the sea waited at the bend below the town for the tide to turn, and their crews sat on the wall and watched the water go by." \
+    "Then the tide turned." >"$work/Pathwend.rtf"
+printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
+
+start_display
+start_sound
+# Level 5 logs every text the service hands to its output module, in the order it is spoken.
+eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$src/tests/e2e/speech-service.sh" start)"
+service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
+
+# Where the bar under the word being heard starts in a shot of the screen ("X Y"), empty when no
+# word is marked.
+word_bar_at() {
+    import -window root "$work/shot.png"
+    convert "$work/shot.png" -fuzz 4% -fill black +opaque 'rgb(220,0,90)' -fill white -opaque 'rgb(220,0,90)' \
+        -trim -format '%X %Y %w' info: 2>/dev/null | awk '$3 > 3 { sub(/^\+/, "", $1); sub(/^\+/, "", $2); print $1, $2 }'
+}
+# Waits up to $1 seconds for a word mark; sets at to where it starts.
+wait_for_word_mark() {
+    local until=$(($(now) + $1 * 1000))
+    at=""
+    while [ -z "$at" ] && [ "$(now)" -lt "$until" ]; do at=$(word_bar_at); done
+    [ -n "$at" ]
+}
+# The texts the service spoke, one a line: the reader's sentences without their marks, the other
+# program's message as OTHER.
+spoken() {
+    sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" |
+        sed 's/<[^>]*>//g; s/^Another program speaks\.$/OTHER/'
+}
+
+open_reader
+key "$win" alt+r
+wait_for_word_mark 15 || fail "no word was marked while the service spoke"
+first_word=$at
+echo "first word marked at $first_word"
+# Some words later, in the middle of the long sentence.
+until=$(($(now) + 10000))
+while [ "$(now)" -lt "$until" ]; do at=$(word_bar_at); [ -n "$at" ] && [ "$at" != "$first_word" ] && break; done
+[ -n "$at" ] && [ "$at" != "$first_word" ] || fail "the word mark did not move on"
+sleep 1
+echo "word mark at $at when the other program speaks"
+
+spd-say -w -P message "Another program speaks." &
+other=$!
+pids+=($other)
+# While the other message is spoken the reader's sentence waits, its word mark gone; once the
+# message has ended, the sentence is heard from its first word again.
+gone=0 marked_during=""
+while kill -0 "$other" 2>/dev/null; do
+    at=$(word_bar_at)
+    if [ -z "$at" ]; then gone=$((gone + 1)); elif [ "$gone" -gt 0 ]; then marked_during=$at; fi
+    [ "$gone" = 1 ] && [ -n "$shots" ] && import -window root "$shots/service-interrupted.png"
+done
+wait "$other" || fail "spd-say failed"
+echo "shots without a word mark while the other program spoke: $gone"
+[ "$gone" -gt 0 ] || fail "the word mark stayed while the other program spoke"
+[ -z "$marked_during" ] || [ "$marked_during" = "$first_word" ] ||
+    fail "a word was marked at $marked_during while the other program spoke"
+heard_from=$(seconds)
+wait_for_word_mark 10 || fail "no word was marked after the other program's message"
+echo "after the other program's message the word mark is at $at"
+[ "$at" = "$first_word" ] || fail "the sentence did not start again at its first word ($first_word): at $at"
+wait_for_speech "$heard_from"
+
+# The short sentence comes only after the long one has been spoken again.
+for _ in $(seq 300); do spoken | grep -q 'tide turned\.$' && break; sleep 0.1; done
+close_reader
+echo "the service spoke:"
+spoken | sed 's/^/  /'
+mapfile -t texts < <(spoken)
+[ "${#texts[@]}" = 4 ] && [ "${texts[1]}" = OTHER ] && [ "${texts[2]}" = "${texts[0]}" ] &&
+    [[ ${texts[3]} == *"tide turned." ]] || fail "the service did not speak the long sentence again before the short one"
+echo PASS
