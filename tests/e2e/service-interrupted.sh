@@ -2,11 +2,13 @@
 # End to end through the desktop's speech service beside another program that speaks through it,
 # as a screen reader does: the real window under Xvfb with [Voice] Engine=speech-dispatcher, a
 # private Speech Dispatcher (espeak-ng module) playing into a private PulseAudio null sink, and a
-# book of a long sentence and a short one. In the middle of the long sentence a second client
+# book of a long sentence, a short one and a long one. In the middle of the first a second client
 # (spd-say) sends a message at the service's "message" priority, which cancels the reader's text
 # message. The reader's sentence is spoken again from its start once that message has been heard:
 # while it is spoken the reader's word mark is gone, it comes back on the sentence's first word,
-# and the service speaks the long sentence again before the short one, nothing skipped.
+# and the service speaks the long sentence again before the short one, nothing skipped. In the
+# third the same happens, and Stop is pressed while the other program speaks: the sentence is not
+# spoken after that message, and the next Read begins with it.
 #   service-interrupted.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -15,9 +17,11 @@ shots=${3:-}
 . "$src/tests/e2e/session.sh" e2e-interrupted
 
 cp "$build/pathwend" "$work/pathwend"
-printf '%s\r\n%s\r\n' \
+printf '%s\r\n%s\r\n%s\r\n' \
     "The boats that came up the river from the sea waited at the bend below the town for the tide to turn, and their crews sat on the wall and watched the water go by." \
-    "Then the tide turned." >"$work/Pathwend.rtf"
+    "Then the tide turned." \
+    "The ferry left the bank at noon with the carts and the cattle of the farms upriver, and it took the better part of an hour to cross." \
+    >"$work/Pathwend.rtf"
 printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 
 start_display
@@ -40,11 +44,13 @@ wait_for_word_mark() {
     while [ -z "$at" ] && [ "$(now)" -lt "$until" ]; do at=$(word_bar_at); done
     [ -n "$at" ]
 }
+# How often the service was given a text of the reader's that holds $1 (spoken or held back).
+given() { grep -c "Queueing message |.*$1.*| with priority 3" "$service_log" || true; }
 # The texts the service spoke, one a line: the reader's sentences without their marks, the other
 # program's message as OTHER.
 spoken() {
     sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" |
-        sed 's/<[^>]*>//g; s/^Another program speaks\.$/OTHER/'
+        sed 's/<[^>]*>//g; s/^Another program speaks.*/OTHER/'
 }
 
 open_reader
@@ -81,12 +87,30 @@ echo "after the other program's message the word mark is at $at"
 [ "$at" = "$first_word" ] || fail "the sentence did not start again at its first word ($first_word): at $at"
 wait_for_speech "$heard_from"
 
-# The short sentence comes only after the long one has been spoken again.
-for _ in $(seq 300); do spoken | grep -q 'tide turned\.$' && break; sleep 0.1; done
+# The short sentence comes only after the long one has been spoken again, then the third.
+for _ in $(seq 300); do spoken | grep -q ferry && break; sleep 0.1; done
+spoken | grep -q ferry || fail "the third sentence was not spoken"
+sleep 1
+spd-say -w -P message "Another program speaks, and the reader waits until it has ended." &
+other=$!
+pids+=($other)
+for _ in $(seq 100); do [ "$(given ferry)" -ge 2 ] && break; sleep 0.05; done
+[ "$(given ferry)" -ge 2 ] || fail "the third sentence was not given to the service again"
+key "$win" alt+s
+stopped_at=$(now)
+wait "$other" || fail "spd-say failed"
+echo "the other program's message ended $(($(now) - stopped_at)) ms after Stop"
+sleep 1.5 # a sentence sent again would be spoken at once
+[ "$(spoken | grep -c ferry)" = 1 ] || fail "the sentence was spoken after Stop"
+[ "$(spoken | tail -n 1)" = OTHER ] || fail "the service spoke after the other program's message: $(spoken | tail -n 1)"
+key "$win" alt+r
+for _ in $(seq 100); do [ "$(spoken | grep -c ferry)" = 2 ] && break; sleep 0.1; done
 close_reader
 echo "the service spoke:"
 spoken | sed 's/^/  /'
 mapfile -t texts < <(spoken)
-[ "${#texts[@]}" = 4 ] && [ "${texts[1]}" = OTHER ] && [ "${texts[2]}" = "${texts[0]}" ] &&
+[ "${#texts[@]}" -ge 4 ] && [ "${texts[1]}" = OTHER ] && [ "${texts[2]}" = "${texts[0]}" ] &&
     [[ ${texts[3]} == *"tide turned." ]] || fail "the service did not speak the long sentence again before the short one"
+[ "${#texts[@]}" = 7 ] && [[ ${texts[4]} == *ferry* ]] && [ "${texts[5]}" = OTHER ] && [ "${texts[6]}" = "${texts[4]}" ] ||
+    fail "Read after Stop did not begin with the sentence stopped"
 echo PASS
