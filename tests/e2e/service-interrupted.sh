@@ -30,11 +30,11 @@ start_sound
 eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$src/tests/e2e/speech-service.sh" start)"
 service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
 
-# Where the bar under the word being heard starts in a shot of the screen ("X Y"), empty when no
-# word is marked.
+# Where the bar under the word being heard starts in a shot of the book view ("X Y"), empty when
+# no word is marked. Only the view's inside is looked at: the window's colour is chosen at random.
 word_bar_at() {
     import -window root "$work/shot.png"
-    convert "$work/shot.png" -fuzz 4% -fill black +opaque 'rgb(220,0,90)' -fill white -opaque 'rgb(220,0,90)' \
+    convert "$work/shot.png" -crop "$view" +repage -fuzz 4% -fill black +opaque 'rgb(220,0,90)' -fill white -opaque 'rgb(220,0,90)' \
         -trim -format '%X %Y %w' info: 2>/dev/null | awk '$3 > 3 { sub(/^\+/, "", $1); sub(/^\+/, "", $2); print $1, $2 }'
 }
 # Waits up to $1 seconds for a word mark; sets at to where it starts.
@@ -46,6 +46,26 @@ wait_for_word_mark() {
 }
 # How often the service was given a text of the reader's that holds $1 (spoken or held back).
 given() { grep -c "Queueing message |.*$1.*| with priority 3" "$service_log" || true; }
+# Milliseconds from the end of the message before to the service's handing the $2-th text holding
+# the word $1 to its output module.
+sent_after_end() {
+    python3 - "$service_log" "$1" "$2" <<'PY'
+import re, sys
+stamp = re.compile(r"^\[\w+ \w+ +\d+ (\d+):(\d+):(\d+) \d+ : (\d+)\]")
+ended, sent = None, 0
+for line in open(sys.argv[1], errors="replace"):
+    m = stamp.match(line)
+    if not m:
+        continue
+    t = (int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])) * 1000 + int(m[4]) / 1000
+    if "while speaking: |702 END" in line:
+        ended = t
+    elif "Command sent to output module: |<speak>" in line and sys.argv[2] in line:
+        sent += 1
+        if sent == int(sys.argv[3]):
+            print(round(t - ended))
+PY
+}
 # The texts the service spoke, one a line: the reader's sentences without their marks, the other
 # program's message as OTHER.
 spoken() {
@@ -54,6 +74,8 @@ spoken() {
 }
 
 open_reader
+eval "$(xdotool getwindowgeometry --shell "$win")"
+view=580x560+$((X + 4))+$((Y + 4))
 key "$win" alt+r
 wait_for_word_mark 15 || fail "no word was marked while the service spoke"
 first_word=$at
@@ -62,29 +84,35 @@ echo "first word marked at $first_word"
 until=$(($(now) + 10000))
 while [ "$(now)" -lt "$until" ]; do at=$(word_bar_at); [ -n "$at" ] && [ "$at" != "$first_word" ] && break; done
 [ -n "$at" ] && [ "$at" != "$first_word" ] || fail "the word mark did not move on"
-sleep 1
-echo "word mark at $at when the other program speaks"
+sleep 2
 
+cut_at=$(word_bar_at)
 spd-say -w -P message "Another program speaks." &
 other=$!
-pids+=($other)
+pids+=("$other")
 # While the other message is spoken the reader's sentence waits, its word mark gone; once the
 # message has ended, the sentence is heard from its first word again.
 gone=0 marked_during=""
 while kill -0 "$other" 2>/dev/null; do
     at=$(word_bar_at)
-    if [ -z "$at" ]; then gone=$((gone + 1)); elif [ "$gone" -gt 0 ]; then marked_during=$at; fi
+    if [ -z "$at" ]; then gone=$((gone + 1)); elif [ "$gone" -gt 0 ]; then marked_during=$at; else cut_at=$at; fi
     [ "$gone" = 1 ] && [ -n "$shots" ] && import -window root "$shots/service-interrupted.png"
 done
 wait "$other" || fail "spd-say failed"
-echo "shots without a word mark while the other program spoke: $gone"
+echo "word mark at $cut_at when the other program spoke; shots without a mark while it spoke: $gone"
 [ "$gone" -gt 0 ] || fail "the word mark stayed while the other program spoke"
 [ -z "$marked_during" ] || [ "$marked_during" = "$first_word" ] ||
     fail "a word was marked at $marked_during while the other program spoke"
 heard_from=$(seconds)
-wait_for_word_mark 10 || fail "no word was marked after the other program's message"
+[ -n "$marked_during" ] && at=$marked_during || wait_for_word_mark 10 ||
+    fail "no word was marked after the other program's message"
 echo "after the other program's message the word mark is at $at"
-[ "$at" = "$first_word" ] || fail "the sentence did not start again at its first word ($first_word): at $at"
+# The first shot may come a word or two late; the mark is back before the word cut short.
+read -r x y <<<"$at"
+read -r cut_x cut_y <<<"$cut_at"
+[ "$y" -lt "$cut_y" ] || { [ "$y" = "$cut_y" ] && [ "$x" -lt "$cut_x" ]; } ||
+    fail "the sentence did not start again from its start: the mark at $at after the other program spoke, at $cut_at before"
+[ "$y" = "${first_word#* }" ] || fail "the mark left the sentence's first line: at $at"
 wait_for_speech "$heard_from"
 
 # The short sentence comes only after the long one has been spoken again, then the third.
@@ -93,7 +121,7 @@ spoken | grep -q ferry || fail "the third sentence was not spoken"
 sleep 1
 spd-say -w -P message "Another program speaks, and the reader waits until it has ended." &
 other=$!
-pids+=($other)
+pids+=("$other")
 for _ in $(seq 100); do [ "$(given ferry)" -ge 2 ] && break; sleep 0.05; done
 [ "$(given ferry)" -ge 2 ] || fail "the third sentence was not given to the service again"
 key "$win" alt+s
@@ -108,6 +136,8 @@ for _ in $(seq 100); do [ "$(spoken | grep -c ferry)" = 2 ] && break; sleep 0.1;
 close_reader
 echo "the service spoke:"
 spoken | sed 's/^/  /'
+echo "the service spoke the first sentence again $(sent_after_end boats 2) ms after the other program's message" \
+    "ended, the second $(sent_after_end turned 1) ms after the first"
 mapfile -t texts < <(spoken)
 [ "${#texts[@]}" -ge 4 ] && [ "${texts[1]}" = OTHER ] && [ "${texts[2]}" = "${texts[0]}" ] &&
     [[ ${texts[3]} == *"tide turned." ]] || fail "the service did not speak the long sentence again before the short one"
