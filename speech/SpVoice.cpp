@@ -54,6 +54,10 @@ int32_t TSpVoice::Speak(const std::u16string& text, int32_t flags, const VoicePa
         } else {
             speaker.SetWordListener(nullptr);
         }
+        if (OnRestart)
+            speaker.SetRestartListener([this, stream = streamNumber_ + 1] { OnRestart(stream); });
+        else
+            speaker.SetRestartListener(nullptr);
     };
     listenForWords(*engine);
     try {

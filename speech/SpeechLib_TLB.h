@@ -41,6 +41,9 @@ class TSpVoice {
     // text handed to Speak (code units from 0, markup counted). Engines without word events
     // never call it.
     std::function<void(int32_t streamNumber, int32_t characterPosition, int32_t length)> OnWord;
+    // While Speak waits: the text is heard again from its start, and its word events with it
+    // (the speech service cut it short for another program's message).
+    std::function<void(int32_t streamNumber)> OnRestart;
 
     // Connects to the engine; throws std::runtime_error when there is none.
     void Connect();

@@ -182,6 +182,11 @@ void TfPathwendMain::CreateComponents() {
             WordHeard(speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
                                                  static_cast<size_t>(std::max(position + length, 0))));
     };
+    SpVoice1.OnRestart = [this](int32_t) { // heard again from its start: as if it began now
+        followAlong->SentenceStarted(heard_);
+        firstWordAt_ = lastWordAt_ = -1;
+        wordsHeard_ = 0;
+    };
 
     riched = new TRichEdit(this);
     riched->setObjectName("riched");

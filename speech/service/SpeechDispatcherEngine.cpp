@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -46,6 +47,10 @@ constexpr auto WordLimit = 1500ms;
 constexpr size_t NotificationsKept = 32;
 // How long Close waits for the worker before leaving it to end on its own.
 constexpr auto CloseLimit = 200ms;
+// How soon a sentence that another program's message cut short is sent again, at the soonest: a
+// service that cuts every message short at once (a flood of messages from another program) is
+// not flooded in turn.
+constexpr auto ResendSpacing = 100ms;
 
 // What the service told of a message being spoken.
 struct Progress {
@@ -186,6 +191,7 @@ struct Job {
     bool cancelled = false;
     bool taken = false; // the service has taken the message
     size_t msgId = 0;   // the service's number for it, once taken
+    int sends = 0;      // how often it was handed to the service: once, and again after each cut
     bool done = false;
     std::string error;
     bool unavailable = false; // error is the service being unavailable
@@ -242,43 +248,66 @@ void ApplyVoice(State& state, Connection& connection, const VoiceParams& voice) 
     connection.applied = voice;
 }
 
-// Speaks one message and waits for its end, a cancel, or the engine stopping.
-void Play(State& state, Connection& connection, Job& job) {
-    ApplyVoice(state, connection, job.voice);
-    const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
-    if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
-    {
-        std::lock_guard lock(state.m);
-        job.taken = true;
-        job.msgId = static_cast<size_t>(msgId);
-        job.takenAt = Clock::now();
-    }
-    state.finished.notify_all();
+// Waits for the end of a message the service took. Returns whether it is to be sent again: the
+// service cancelled it without being asked, and so for a message of another program that comes
+// first (a screen reader's message outranks the reader's text). A cancel the engine asked for
+// (Cancel, Close) never is: the engine sends the service's cancel only once the job is cancelled
+// or the engine stops, and a job in that state is not sent again whatever ended it.
+bool CutShortByAnother(State& state, Connection& connection, const Job& job, size_t msgId) {
     Notifications& events = Events();
     Clock::time_point cancelSentAt{};
     for (;;) {
+        std::optional<SPDNotificationType> end;
         {
             std::unique_lock lock(events.m);
-            auto it = events.ended.find(static_cast<size_t>(msgId));
-            if (it != events.ended.end()) {
+            if (auto it = events.ended.find(msgId); it != events.ended.end()) {
+                end = it->second;
                 events.ended.erase(it);
-                return;
+            } else {
+                // Cancel and Close wake the worker here too; the time-out is only a safety net.
+                events.changed.wait_for(lock, 100ms);
             }
-            // Cancel and Close wake the worker here too; the time-out is only a safety net.
-            events.changed.wait_for(lock, 100ms);
         }
         bool cancel;
         {
             std::lock_guard lock(state.m);
             cancel = job.cancelled || state.stopping;
         }
+        if (end) return *end == SPD_EVENT_CANCEL && !cancel;
         if (!cancel) continue;
         if (cancelSentAt == Clock::time_point{}) {
             spd_cancel(connection.spd);
             cancelSentAt = Clock::now();
         } else if (Clock::now() - cancelSentAt > CancelLimit) {
-            return; // the service did not confirm: the next message is its own
+            return false; // the service did not confirm: the next message is its own
         }
+    }
+}
+
+// Speaks one message and waits for its end, a cancel, or the engine stopping. A message that
+// another program's message cut short is sent again at the same priority: the service holds a text message back
+// while messages of a higher priority wait or are spoken, so it is heard from its start once the
+// service is free of them, and a new one of theirs cuts it short again, for as long as they come.
+void Play(State& state, Connection& connection, Job& job) {
+    ApplyVoice(state, connection, job.voice);
+    for (Clock::time_point sentAt{};;) {
+        if (sentAt != Clock::time_point{}) {
+            std::unique_lock lock(state.m);
+            const auto cancelled = [&] { return job.cancelled || state.stopping; };
+            if (state.wake.wait_until(lock, sentAt + ResendSpacing, cancelled)) return;
+        }
+        const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
+        if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
+        sentAt = Clock::now();
+        {
+            std::lock_guard lock(state.m);
+            job.taken = true;
+            job.msgId = static_cast<size_t>(msgId);
+            job.takenAt = sentAt;
+            ++job.sends;
+        }
+        state.finished.notify_all();
+        if (!CutShortByAnother(state, connection, job, static_cast<size_t>(msgId))) return;
     }
 }
 
@@ -342,6 +371,13 @@ class Hearing {
         return heard;
     }
 
+    // The message is heard again from its start: words from the first on are new again.
+    void Restart() {
+        begun_ = false;
+        heardAny_ = false;
+        lastWord_ = 0;
+    }
+
     // Words tell how the message moves on, once the module is known to report them. A module
     // that does not is only waited for (up to the sentence's limit).
     Pace PaceAt(Clock::time_point now, bool moduleReportsWords) const {
@@ -401,18 +437,22 @@ class SpeechDispatcherEngine final : public SpeechEngine {
         }
         state_->wake.notify_one();
         Hearing hearing(*job);
+        int sendsHeard = 0;   // the sends of the message whose words hearing follows
+        size_t hearingId = 0; // the service's number for that send
         struct Forget {
             SpeechDispatcherEngine& engine;
             const Job& job;
             ~Forget() {
                 engine.stalled_ = false;
                 bool taken;
+                size_t msgId;
                 {
-                    std::lock_guard lock(engine.state_->m);
+                    std::lock_guard lock(engine.state_->m); // the worker may send it again meanwhile
                     engine.current_.reset();
                     taken = job.taken;
+                    msgId = job.msgId;
                 }
-                if (taken) ForgetProgress(job.msgId);
+                if (taken) ForgetProgress(msgId);
             }
         } forget{*this, *job};
         try {
@@ -427,8 +467,19 @@ class SpeechDispatcherEngine final : public SpeechEngine {
                     continue;
                 }
                 if (job->taken) {
+                    const size_t msgId = job->msgId;
+                    const int sends = job->sends;
                     lock.unlock();
-                    const std::vector<size_t> words = hearing.Take(TakeProgress(job->msgId));
+                    if (sends != sendsHeard) {
+                        if (sendsHeard > 0) { // sent again: heard again from its start
+                            ForgetProgress(hearingId);
+                            hearing.Restart();
+                            if (restartListener_) restartListener_();
+                        }
+                        sendsHeard = sends;
+                        hearingId = msgId;
+                    }
+                    const std::vector<size_t> words = hearing.Take(TakeProgress(msgId));
                     if (!words.empty()) {
                         lock.lock();
                         state_->moduleReportsWords = true;
@@ -456,6 +507,7 @@ class SpeechDispatcherEngine final : public SpeechEngine {
     }
 
     void SetWordListener(HeardWordListener listener) override { wordListener_ = std::move(listener); }
+    void SetRestartListener(RestartListener listener) override { restartListener_ = std::move(listener); }
 
     void Cancel() override {
         {
@@ -497,7 +549,8 @@ class SpeechDispatcherEngine final : public SpeechEngine {
     std::shared_ptr<State> state_;
     std::shared_ptr<Job> current_; // guarded by state_->m
     std::atomic<bool> stalled_ = false;
-    HeardWordListener wordListener_; // the speaking thread's
+    HeardWordListener wordListener_;  // the speaking thread's
+    RestartListener restartListener_; // the speaking thread's
     std::thread worker_;
     std::future<void> workerEnded_;
 };

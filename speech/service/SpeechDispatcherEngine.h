@@ -28,7 +28,9 @@ struct SpeechServiceChoice {
 // the engine's worker, and every call into libspeechd runs there, so a service that hangs never
 // holds up the calling thread. Speak waits at most ServiceAnswerLimit for the service to take the
 // message and returns when the service reports its end; Cancel makes Speak return within
-// CancelLimit, whatever the service does.
+// CancelLimit, whatever the service does. A sentence the service cancels unasked, for another
+// program's message (a screen reader's), is sent again and heard from its start once the service
+// has spoken that message; the restart listener is told, and the words are told again.
 std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice = {});
 
 // One voice of the service: its output module and the module's name for it; the reader names it

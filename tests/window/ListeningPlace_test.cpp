@@ -66,15 +66,18 @@ TEST_F(ListeningPlace, ThePlaceIsStoredAtEachParagraphAsListeningGoes) {
 }
 
 // Stopped in the pause after a sentence's last word, listening goes on with the next sentence;
-// stopped before its last word, with the sentence itself.
+// stopped before its last word, or once the sentence is heard again from its start, with the
+// sentence itself.
 TEST_F(ListeningPlace, ASentenceHeardToItsLastWordCountsAsHeard) {
     const struct {
         const char* what;
         size_t wordsBeforeStop; // counted from the sentence's last word back: 0 after it
+        bool heardAgain;        // then heard again from its start, as far as its first word
         const char* resumesAt;
     } cases[] = {
-        {"after the last word", 0, "Alpha two"},
-        {"before the last word", 1, "Alpha one"},
+        {"after the last word", 0, false, "Alpha two"},
+        {"before the last word", 1, false, "Alpha one"},
+        {"after the last word, heard again to its first", 0, true, "Alpha one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +92,11 @@ TEST_F(ListeningPlace, ASentenceHeardToItsLastWordCountsAsHeard) {
             // The last word is heard out once a word's average time has passed since its start:
             // waiting as long as the whole sentence has taken so far is more than that.
             if (c.wordsBeforeStop == 0) QTest::qWait(static_cast<int>(sentence.elapsed()) + 1);
+            if (c.heardAgain) {
+                words->HeardAgainToItsFirstWord(
+                    QString::fromStdString(engine->spoken.back()).toStdU16String());
+                EXPECT_EQ(window->followAlong->Word().begin, Place("Alpha one"));
+            }
             window->btnStop->click();
         };
         window->btnRead->click();

@@ -92,6 +92,14 @@ class WordEngine : public RecordingEngine {
     std::function<void(size_t sentence, size_t word)> afterWord;
 
     void SetWordListener(HeardWordListener listener) override { listener_ = std::move(listener); }
+    void SetRestartListener(RestartListener listener) override { restart_ = std::move(listener); }
+    // The text being spoken is heard again from its start, as far as its first word (a speech
+    // service speaks it again after another program's message).
+    void HeardAgainToItsFirstWord(const std::u16string& sapiXml) {
+        if (restart_) restart_();
+        const auto ranges = words(sapiXml);
+        if (listener_ && !ranges.empty()) listener_(ranges[0].first, ranges[0].second);
+    }
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
                const VoiceParams& voice) override {
         RecordingEngine::Speak(sapiXml, whileWaiting, voice);
@@ -105,6 +113,7 @@ class WordEngine : public RecordingEngine {
 
   private:
     HeardWordListener listener_;
+    RestartListener restart_;
 };
 
 // Runs the window's events until done() holds, or ten seconds pass; whether it holds.

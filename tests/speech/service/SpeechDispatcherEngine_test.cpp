@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,6 +77,10 @@ class ServiceAddress {
                         message += line + "\n";
                     } else if (receiving) {
                         receiving = false;
+                        {
+                            std::lock_guard lock(received_);
+                            texts_.push_back(message);
+                        }
                         send("225-" + std::to_string(++messages_) + "\r\n225 OK MESSAGE QUEUED\r\n");
                         for (const std::string& step : script(message))
                             if (step.starts_with("sleep ")) {
@@ -99,6 +104,11 @@ class ServiceAddress {
         });
     }
     int Messages() const { return messages_; }
+    // The messages taken, in order.
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(received_);
+        return texts_;
+    }
 
   private:
     std::filesystem::path dir_, socket_;
@@ -107,6 +117,8 @@ class ServiceAddress {
     std::atomic<bool> stopping_ = false;
     std::atomic<int> messages_ = 0;
     std::atomic<int> peer_ = -1;
+    std::mutex received_;
+    std::vector<std::string> texts_;
 };
 
 template <typename F> Clock::duration Timed(F f) {
@@ -173,24 +185,41 @@ std::string Mark(int id, const std::string& name) {
 std::string Ended(int id) {
     return "702-" + std::to_string(id) + "\r\n702-1\r\n702 END\r\n";
 }
+// The service cancelled it: for another program's message, or as the engine asked.
+std::string Cancelled(int id) {
+    return "703-" + std::to_string(id) + "\r\n703-1\r\n703 CANCELED\r\n";
+}
+// Every word of message, each as it is heard.
+std::vector<std::string> Words(int id, const std::string& message, size_t most = std::string::npos) {
+    std::vector<std::string> steps;
+    for (size_t at = 0;
+         steps.size() < 2 * most && (at = message.find("<mark name=\"", at)) != std::string::npos; ++at)
+        steps.insert(steps.end(),
+                     {Mark(id, message.substr(at + 12, message.find('"', at + 12) - at - 12)), "sleep 100"});
+    return steps;
+}
+std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> steps;
+    for (auto& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
 
 TEST(SpeechDispatcherEngine, TellsEachWordTheServiceReportsAsARangeOfTheSentence) {
     ServiceAddress address;
     address.Serve([&](const std::string& message) {
         const int id = address.Messages();
-        std::vector<std::string> steps = {Begun(id)};
-        for (size_t at = 0; (at = message.find("<mark name=\"", at)) != std::string::npos; ++at)
-            steps.insert(steps.end(), {Mark(id, message.substr(at + 12, message.find('"', at + 12) - at - 12)),
-                                       "sleep 100"}); // as the word is heard
+        std::vector<std::string> steps = Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
         steps.insert(steps.begin() + 2, Mark(id, "__spd_own")); // the service's own marks are no words
-        steps.push_back(Ended(id));
         return steps;
     });
     auto engine = NewSpeechDispatcherEngine();
     engine->Open();
     std::vector<std::u16string> heard;
-    const std::u16string sentence = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Go <emph>on</emph>, caf\u00E9!</VOICE>";
-    engine->SetWordListener([&](size_t begin, size_t end) { heard.push_back(sentence.substr(begin, end - begin)); });
+    const std::u16string sentence =
+        u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Go <emph>on</emph>, caf\u00E9!</VOICE>";
+    engine->SetWordListener(
+        [&](size_t begin, size_t end) { heard.push_back(sentence.substr(begin, end - begin)); });
     engine->Speak(sentence, [] {});
     EXPECT_EQ(heard, (std::vector<std::u16string>{u"Go", u"on</emph>,", u"caf\u00E9!"}));
 }
@@ -208,7 +237,8 @@ TEST(SpeechDispatcherEngine, AServiceThatStopsReportingWordsMidSentenceStallsAnd
     const auto waited = Timed([&] {
         try {
             engine->Speak(u"One two three four.", [&] {
-                if (stalledAfter == Clock::duration{} && engine->OutputStalled()) stalledAfter = Clock::now() - start;
+                if (stalledAfter == Clock::duration{} && engine->OutputStalled())
+                    stalledAfter = Clock::now() - start;
             });
             ADD_FAILURE() << "a sentence the service stopped speaking ended well";
         } catch (const std::runtime_error& e) {
@@ -222,6 +252,78 @@ TEST(SpeechDispatcherEngine, AServiceThatStopsReportingWordsMidSentenceStallsAnd
     EXPECT_LT(waited, 13s);
     EXPECT_FALSE(engine->OutputStalled()); // of the sentence being spoken, and none is
     EXPECT_LT(Timed([&] { engine.reset(); }), 2s);
+}
+
+const std::u16string GoOn = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Go <emph>on</emph>, caf\u00E9!</VOICE>";
+
+// The words told, and "|" where the sentence is told to be heard again from its start.
+std::vector<std::u16string> Heard(
+    SpeechEngine& engine, const std::u16string& sentence, const std::function<void()>& whileWaiting = [] {}) {
+    std::vector<std::u16string> heard;
+    engine.SetWordListener(
+        [&](size_t begin, size_t end) { heard.push_back(sentence.substr(begin, end - begin)); });
+    engine.SetRestartListener([&] { heard.push_back(u"|"); });
+    engine.Speak(sentence, whileWaiting);
+    return heard;
+}
+
+TEST(SpeechDispatcherEngine, ASentenceAnotherProgramCutShortIsHeardAgainFromItsStart) {
+    ServiceAddress address;
+    address.Serve([&](const std::string& message) {
+        const int id = address.Messages();
+        if (id == 1) return Joined({{Begun(id)}, Words(id, message, 2), {Cancelled(id)}}); // unasked
+        return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
+    });
+    auto engine = NewSpeechDispatcherEngine();
+    engine->Open();
+    EXPECT_EQ(Heard(*engine, GoOn),
+              (std::vector<std::u16string>{u"Go", u"on</emph>,", u"|", u"Go", u"on</emph>,", u"caf\u00E9!"}));
+    const std::vector<std::string> texts = address.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST(SpeechDispatcherEngine, ACancelOfItsOwnEndsTheSentenceAndTheNextOneFollows) {
+    ServiceAddress address;
+    address.Serve([&](const std::string& message) {
+        const int id = address.Messages();
+        if (id == 1) return std::vector<std::string>{Begun(id), Mark(id, "w0"), "sleep 300", Cancelled(id)};
+        return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
+    });
+    auto engine = NewSpeechDispatcherEngine();
+    engine->Open();
+    bool cancelled = false;
+    std::vector<std::u16string> heard = Heard(*engine, GoOn, [&] {
+        if (!cancelled && address.Messages() == 1) engine->Cancel(), cancelled = true;
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), u"|"), 0);
+    const std::u16string next = u"Next.";
+    EXPECT_EQ(Heard(*engine, next), (std::vector<std::u16string>{u"Next."}));
+    const std::vector<std::string> texts = address.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("Next."), std::string::npos) << texts[1];
+}
+
+TEST(SpeechDispatcherEngine, AServiceThatCutsEverySendShortKeepsAnsweringCancel) {
+    ServiceAddress address;
+    address.Serve(
+        [&](const std::string&) { return std::vector<std::string>{Cancelled(address.Messages())}; });
+    auto engine = NewSpeechDispatcherEngine();
+    engine->Open();
+    const auto start = Clock::now();
+    Clock::time_point cancelledAt{};
+    engine->Speak(GoOn, [&] {
+        if (cancelledAt == Clock::time_point{} && Clock::now() - start > 1s) {
+            engine->Cancel();
+            cancelledAt = Clock::now();
+        }
+    });
+    EXPECT_LT(Clock::now() - cancelledAt, 500ms);
+    // Sent again and again, but not faster than one send in a tenth of a second.
+    EXPECT_GE(address.Messages(), 2);
+    EXPECT_LE(address.Messages(), 13);
+    EXPECT_LT(Timed([&] { engine->Close(); }), 2s);
 }
 
 } // namespace
