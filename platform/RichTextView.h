@@ -27,13 +27,11 @@ public:
     // Position of the first occurrence of what in [start, start + count), or -1. Costs time
     // proportional to the distance searched, not to the whole text.
     virtual int32_t FindText(const std::string& what, int32_t start, int32_t count) const = 0;
-    // Gives the view the keyboard focus (a view shows its selection only while focused).
-    virtual void SetFocus() = 0;
     // Scrolls the caret into view.
     virtual void ScrollCaret() = 0;
 };
 
-// A view held in memory, for the export tool and the tests: no display, no focus, no scrolling.
+// A view held in memory, for the export tool and the tests: no display, no scrolling.
 class MemoryRichText : public RichTextView {
 public:
     explicit MemoryRichText(std::string text = {}) : text_(std::move(text)) {}
@@ -47,7 +45,6 @@ public:
     std::string Text() const override { return text_; }
     int32_t TextLength() const override { return static_cast<int32_t>(text_.size()); }
     int32_t FindText(const std::string& what, int32_t start, int32_t count) const override;
-    void SetFocus() override {}
     void ScrollCaret() override {}
 
 private:

@@ -17,7 +17,6 @@ std::string GetNextParagraph(RichTextView& view) {
         view.SetSelStart(start);
         return {};
     }
-    view.SetFocus();
     return paragraph;
 }
 

@@ -1,13 +1,6 @@
 #include "window/FollowAlong.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -27,62 +20,15 @@ const QColor WordTint(255, 40, 120, 72);
 const QColor WordBar(220, 0, 90);
 constexpr qreal WordBarHeight = 3;
 
-void PaintMark(QPainter& painter, const QList<QRectF>& rects, const QColor& tint, const QColor& bar,
-               qreal barHeight) {
-    for (const QRectF& rect : rects) {
-        painter.fillRect(rect, tint);
-        painter.fillRect(QRectF(rect.left(), rect.bottom() - barHeight, rect.width(), barHeight), bar);
-    }
-}
-
 } // namespace
 
-// The marks' layer: a child of the view lying exactly over its viewport, transparent to the mouse.
-class FollowAlong::Layer : public QWidget {
-  public:
-    Layer(FollowAlong& owner, TRichEdit& view) : QWidget(&view), owner_(owner), view_(view) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        view.viewport()->installEventFilter(this);
-        Fit();
-    }
-    void Fit() {
-        setGeometry(view_.viewport()->geometry());
-        raise();
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) Fit();
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        PaintMark(painter, owner_.SentenceRects(), SentenceTint, SentenceBar, SentenceBarHeight);
-        PaintMark(painter, owner_.WordRects(), WordTint, WordBar, WordBarHeight);
-    }
-
-  private:
-    FollowAlong& owner_;
-    TRichEdit& view_;
-};
-
-FollowAlong::FollowAlong(TRichEdit& view) : QObject(&view), view_(view), layer_(new Layer(*this, view)) {
-    // Scrolling, a new layout (a new font, a new width) and new text move the marks' rectangles.
-    auto repaint = [this] { layer_->update(); };
-    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, repaint);
-    connect(view.document(), &QTextDocument::contentsChanged, this, repaint);
-    layer_->show();
-}
+FollowAlong::FollowAlong(TRichEdit& view) : QObject(&view), view_(view) {}
 
 void FollowAlong::SentenceStarted(TextSpan sentence) {
     sentence_ = sentence;
     word_ = {sentence.begin, sentence.begin};
     Follow(sentence_);
-    layer_->update();
+    Paint();
 }
 
 void FollowAlong::WordHeard(TextSpan word) {
@@ -91,13 +37,13 @@ void FollowAlong::WordHeard(TextSpan word) {
     word_ = inside;
     // The reader who scrolled away during the sentence is left alone until the next one.
     if (view_.verticalScrollBar()->value() == scrolledTo_) Follow(word_);
-    layer_->update();
+    Paint();
 }
 
 void FollowAlong::Clear() {
     sentence_ = word_ = {};
     scrolledTo_ = -1;
-    layer_->update();
+    Paint();
 }
 
 QList<QRectF> FollowAlong::SentenceRects() const {
@@ -106,6 +52,11 @@ QList<QRectF> FollowAlong::SentenceRects() const {
 
 QList<QRectF> FollowAlong::WordRects() const {
     return Rects(word_);
+}
+
+void FollowAlong::Paint() {
+    view_.SetMarks({{sentence_.begin, sentence_.end, SentenceTint, SentenceBar, SentenceBarHeight},
+                    {word_.begin, word_.end, WordTint, WordBar, WordBarHeight}});
 }
 
 void FollowAlong::Follow(TextSpan span) {
@@ -128,31 +79,7 @@ void FollowAlong::Follow(TextSpan span) {
 }
 
 QList<QRectF> FollowAlong::Rects(TextSpan span) const {
-    QList<QRectF> rects;
-    if (span.Empty()) return rects;
-    const int from = view_.ToWidgetPosition(span.begin);
-    const int to = view_.ToWidgetPosition(span.end);
-    const QTextDocument& document = *view_.document();
-    QAbstractTextDocumentLayout& layout = *document.documentLayout();
-    const QPointF scroll(view_.horizontalScrollBar()->value(), view_.verticalScrollBar()->value());
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const QTextLayout* lines = block.layout();
-        const QPointF origin = layout.blockBoundingRect(block).topLeft() - scroll;
-        if (!lines) continue;
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const int lineStart = block.position() + line.textStart();
-            const int a = std::max(from, lineStart);
-            const int b = std::min(to, lineStart + line.textLength());
-            if (a >= b) continue;
-            const qreal x1 = line.cursorToX(a - block.position());
-            const qreal x2 = line.cursorToX(b - block.position());
-            rects.append(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1),
-                                line.height()));
-        }
-    }
-    return rects;
+    return view_.SpanRects(span.begin, span.end);
 }
 
 } // namespace pathwend

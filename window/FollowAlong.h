@@ -1,8 +1,9 @@
 #pragma once
 // Follow along: marks on the book view that show, during a read pass, the sentence being spoken
-// (an amber tint and bar) and the word being heard (a rose tint and bar), painted over the
-// paragraph's selection without moving it or the caret. Marks are kept as positions of the
-// view's text, so they stay on their words when the font changes; the view follows the sentence.
+// (an amber tint and bar) and the word being heard (a rose tint and bar), painted by the view under
+// the text, over the tint of the paragraph being read, without moving the caret. Marks are kept as
+// positions of the view's text, so they stay on their words when the font changes; the view
+// follows the sentence.
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -16,7 +17,7 @@ class TRichEdit;
 class FollowAlong : public QObject {
     Q_OBJECT
   public:
-    // Marks on view; the marks' layer is a child of the view.
+    // Marks on view.
     explicit FollowAlong(TRichEdit& view);
 
     // A sentence starts: it is tinted and its word mark removed. When the sentence is not wholly
@@ -38,10 +39,9 @@ class FollowAlong : public QObject {
   private:
     void Follow(TextSpan span);
     QList<QRectF> Rects(TextSpan span) const;
+    void Paint(); // hands the marks to the view
 
     TRichEdit& view_;
-    class Layer;
-    Layer* layer_;
     TextSpan sentence_;
     TextSpan word_;
     int scrolledTo_ = -1; // the scroll position the marks last left; -1 when none

@@ -7,6 +7,7 @@
 
 #include "platform/widgets/FocusMark.h"
 #include "platform/widgets/TRichEdit.h"
+#include "reading/BookPlaces.h"
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
 #include "window/ContextMenuKeys.h"
@@ -59,6 +60,12 @@ void Describe(QWidget& widget, const QString& description) {
     if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
 }
 
+QString ReadingStateDescription(TfPathwendMain& window) {
+    if (!window.IsReading()) return QString::fromUtf8(NotReadingDescription);
+    const std::string chapter = ChapterNameOf(window.Chapters(), window.Reading().FLastChapter);
+    return QString::fromUtf8(ReadingDescription) + QStringLiteral(", ") + QString::fromStdString(chapter);
+}
+
 } // namespace
 
 void SetUpKeyboardAndAccess(TfPathwendMain& window) {
@@ -73,8 +80,7 @@ void SetUpKeyboardAndAccess(TfPathwendMain& window) {
     window.riched->setAccessibleName(QString::fromUtf8(layout::BookViewName));
     window.pnlSpeaking->setAccessibleName(QString::fromUtf8(layout::HeadingCaption).remove(QLatin1Char('.')));
     const auto describeReading = [&window] {
-        const QString state =
-            QString::fromUtf8(window.IsReading() ? ReadingDescription : NotReadingDescription);
+        const QString state = ReadingStateDescription(window);
         Describe(window, state);
         Describe(*window.btnRead, state);
     };

@@ -13,7 +13,8 @@ class TfPathwendMain;
 // adds are children of the window.
 void SetUpKeyboardAndAccess(TfPathwendMain& window);
 
-// What the window's accessible description says while a read pass runs, and otherwise.
+// What the window's and the Read button's accessible description say while a read pass runs
+// ("Reading aloud, " and the name of the chapter being heard, UTF-8), and otherwise.
 inline constexpr const char* ReadingDescription = "Reading aloud";
 inline constexpr const char* NotReadingDescription = "Not reading";
 

@@ -448,6 +448,7 @@ void TfPathwendMain::btnReadClick() {
     }
     paragraphsInPass_ = 0;
     ++passes_;
+    reading_.FStopReading = false; // reading from now on: the pass clears it too, at its start
     emit ReadingChanged();
     try {
         RunReadPass(*riched, reading_, *this);
@@ -696,6 +697,7 @@ bool TfPathwendMain::KeepPollingAtEndOfText() {
 void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& context) {
     if (closing_) throw PassAborted();
     followAlong->SentenceStarted(context.book);
+    riched->FollowWithCaret(context.book.begin); // where a screen reader finds the listener
     heard_ = context.book;
     heardToItsEnd_ = false;
     heardAny_ = true;
@@ -704,6 +706,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     firstWordAt_ = lastWordAt_ = -1;
     wordsHeard_ = 0;
     sentenceClock_.start();
+    emit ReadingChanged(); // a heading's sentence rules have just set the chapter
     speaking_ = true;
     speakingOrigin_ = context.origin;
     try {

@@ -25,6 +25,8 @@ namespace {
 // Line tops are fractional, scroll bar values whole pixels.
 constexpr qreal kPixelSlack = 0.01;
 constexpr int32_t kLoadedTextLimit = 0x7FFFFFF0;
+// The span's tint: the palette's highlight, light enough that the text keeps its own colour on it.
+constexpr int kSpanTintAlpha = 56;
 
 QString ToQString(std::string_view text) {
     QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
@@ -97,6 +99,8 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
         if (!formatOnly_) textValid_ = false;
         linesValid_ = false;
     });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TRichEdit::CursorChanged);
+    connect(this, &QTextEdit::selectionChanged, this, &TRichEdit::CursorChanged);
 }
 
 // --- Our positions and the widget's ---------------------------------------------------------
@@ -134,21 +138,38 @@ int32_t TRichEdit::FromWidgetPosition(int position) const {
 // --- RichTextView -----------------------------------------------------------------------------
 
 int32_t TRichEdit::SelStart() const {
+    if (spanLength_ > 0) return spanStart_;
     return FromWidgetPosition(textCursor().selectionStart());
 }
 
 int32_t TRichEdit::SelLength() const {
+    if (spanLength_ > 0) return spanLength_;
     const QTextCursor cursor = textCursor();
     return FromWidgetPosition(cursor.selectionEnd()) - FromWidgetPosition(cursor.selectionStart());
 }
 
 void TRichEdit::SetCursorWithoutScrolling(const QTextCursor& cursor) {
     const int top = verticalScrollBar()->value();
+    const bool wasSetting = std::exchange(settingCursor_, true);
     setTextCursor(cursor); // scrolls the caret into view, which we undo
+    settingCursor_ = wasSetting;
     verticalScrollBar()->setValue(top);
 }
 
+void TRichEdit::CursorChanged() {
+    if (!settingCursor_) SetSpan(0, 0);
+}
+
+void TRichEdit::SetSpan(int32_t start, int32_t length) {
+    if (start == spanStart_ && length == spanLength_) return;
+    const int32_t oldStart = std::exchange(spanStart_, start);
+    const int32_t oldLength = std::exchange(spanLength_, length);
+    UpdateSpans(oldStart, oldLength, {});
+    UpdateSpans(spanStart_, spanLength_, {});
+}
+
 void TRichEdit::SetSelStart(int32_t pos) {
+    SetSpan(0, 0);
     QTextCursor cursor(document());
     cursor.setPosition(ToWidgetPosition(pos));
     SetCursorWithoutScrolling(cursor);
@@ -158,11 +179,67 @@ void TRichEdit::SetSelLength(int32_t length) {
     const int32_t start = SelStart();
     const auto end =
         static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + std::max(length, 0), start, TextLength()));
-    QTextCursor cursor(document());
-    cursor.setPosition(ToWidgetPosition(start));
-    cursor.setPosition(ToWidgetPosition(end), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    // As in the widget, neither end lies between a CR and its LF.
+    const int widgetStart = ToWidgetPosition(start);
+    const int32_t spanStart = FromWidgetPosition(widgetStart);
+    QTextCursor caret(document());
+    caret.setPosition(widgetStart);
+    SetCursorWithoutScrolling(caret);
+    SetSpan(spanStart, FromWidgetPosition(ToWidgetPosition(end)) - spanStart);
     ensureCursorVisible();
+}
+
+void TRichEdit::FollowWithCaret(int32_t pos) {
+    if (spanLength_ == 0) return;
+    QTextCursor caret(document());
+    caret.setPosition(ToWidgetPosition(pos));
+    const QTextCursor current = textCursor();
+    if (current.position() == caret.position() && !current.hasSelection()) return;
+    SetCursorWithoutScrolling(caret);
+}
+
+void TRichEdit::SetMarks(const QList<Mark>& marks) {
+    const QList<Mark> old = std::exchange(marks_, marks);
+    UpdateSpans(0, 0, old);
+    UpdateSpans(0, 0, marks_);
+}
+
+void TRichEdit::UpdateSpans(int32_t spanStart, int32_t spanLength, const QList<Mark>& marks) {
+    const auto update = [this](int32_t begin, int32_t end) {
+        for (const QRectF& rect : SpanRects(begin, end))
+            viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    update(spanStart, spanStart + spanLength);
+    for (const Mark& mark : marks)
+        update(mark.begin, mark.end);
+}
+
+QList<QRectF> TRichEdit::SpanRects(int32_t begin, int32_t end) const {
+    QList<QRectF> rects;
+    if (end <= begin) return rects;
+    const int from = ToWidgetPosition(begin);
+    const int to = ToWidgetPosition(end);
+    const QTextDocument& doc = *document();
+    QAbstractTextDocumentLayout& layout = *doc.documentLayout();
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const QPointF origin = layout.blockBoundingRect(block).topLeft() - scroll;
+        const QTextLayout* lines = block.layout();
+        if (!lines) continue;
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int a = std::max(from, lineStart);
+            const int b = std::min(to, lineStart + line.textLength());
+            if (a >= b) continue;
+            const qreal x1 = line.cursorToX(a - block.position());
+            const qreal x2 = line.cursorToX(b - block.position());
+            rects.append(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1),
+                                line.height()));
+        }
+    }
+    return rects;
 }
 
 std::string TRichEdit::SelText() const {
@@ -187,10 +264,6 @@ int32_t TRichEdit::FindText(const std::string& what, int32_t start, int32_t coun
         std::string_view(text_).substr(static_cast<size_t>(start), static_cast<size_t>(count));
     const size_t found = range.find(what);
     return found == std::string_view::npos ? -1 : start + static_cast<int32_t>(found);
-}
-
-void TRichEdit::SetFocus() {
-    setFocus(Qt::OtherFocusReason);
 }
 
 void TRichEdit::ScrollCaret() {
@@ -255,6 +328,8 @@ int32_t TRichEdit::LineCount() const {
 // --- Content ----------------------------------------------------------------------------------
 
 void TRichEdit::Clear() {
+    SetSpan(0, 0);
+    marks_.clear();
     clear();
     document()->setModified(false);
 }
@@ -264,6 +339,8 @@ void TRichEdit::SetMaxLength(int32_t characters) {
 }
 
 void TRichEdit::ShowDocument(const RtfDocument& source) {
+    SetSpan(0, 0);
+    marks_.clear();
     clear();
     // Room left under the text limit, in characters of Text().
     int64_t room = maxLength_ > 0 ? maxLength_ : INT64_MAX;
@@ -360,11 +437,27 @@ double TRichEdit::DefaultFontPointSize() const {
 
 void TRichEdit::paintEvent(QPaintEvent* event) {
     if (!std::exchange(painted_, true)) StartLayingOutAhead();
+    {
+        // Under the text, which is drawn over them.
+        QPainter painter(viewport());
+        painter.setClipRect(event->rect());
+        QColor spanTint = palette().color(QPalette::Highlight);
+        spanTint.setAlpha(kSpanTintAlpha);
+        for (const QRectF& rect : SpanRects(spanStart_, spanStart_ + spanLength_))
+            painter.fillRect(rect, spanTint);
+        for (const Mark& mark : marks_)
+            for (const QRectF& rect : SpanRects(mark.begin, mark.end)) {
+                painter.fillRect(rect, mark.tint);
+                painter.fillRect(
+                    QRectF(rect.left(), rect.bottom() - mark.barHeight, rect.width(), mark.barHeight),
+                    mark.bar);
+            }
+    }
     if (hasFocus() || !textCursor().hasSelection()) {
         QTextEdit::paintEvent(event);
         return;
     }
-    // Without the focus the selection is not shown: draw the text alone.
+    // Without the focus the user's selection is not shown: draw the text alone.
     QPainter painter(viewport());
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);

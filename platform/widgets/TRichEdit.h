@@ -2,6 +2,16 @@
 // The book view: Qt's text widget behind the behaviour the reader relies on. Text is reported
 // as Windows-1252 with every paragraph ending in CR LF, positions are 0-based in that text,
 // and display lines are the lines as wrapped at the view's width with its current font.
+//
+// The selection the reading relies on (SelStart, SelLength) is the view's own span, painted as a
+// tint under the text: it is not the widget's text selection, so setting it neither takes the
+// keyboard focus nor tells assistive technology of a selection. The widget's cursor is the caret,
+// and a selection the user makes with the mouse or the keys. Whatever the user does to it (a
+// click, a key, a drag) replaces the span: SelStart and SelLength then give the user's selection,
+// or the caret.
+#include <QColor>
+#include <QList>
+#include <QRectF>
 #include <QTextEdit>
 #include <string>
 #include <vector>
@@ -19,14 +29,32 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // RichTextView. Conversions between our positions and the widget's cost O(log paragraphs).
     int32_t SelStart() const override;
     int32_t SelLength() const override;
-    void SetSelStart(int32_t pos) override;     // negative -> 0, beyond the end -> the end; no scrolling
-    void SetSelLength(int32_t length) override; // the caret goes to the selection's end
+    // The span becomes empty and the caret goes to pos (negative -> 0, beyond the end -> the end),
+    // without scrolling; a selection of the user's is collapsed.
+    void SetSelStart(int32_t pos) override;
+    // The span runs from SelStart() for length characters (clamped); the caret stays at its start
+    // and is scrolled into view.
+    void SetSelLength(int32_t length) override;
     std::string SelText() const override;
     std::string Text() const override;
     int32_t TextLength() const override;
     int32_t FindText(const std::string& what, int32_t start, int32_t count) const override;
-    void SetFocus() override;
     void ScrollCaret() override; // EM_SCROLLCARET
+
+    // While the span stands, moves the caret to pos without scrolling and without a selection;
+    // once the user has taken the caret (the span is gone), leaves it where the user put it.
+    void FollowWithCaret(int32_t pos);
+
+    // Marks painted under the text, over the span's tint, in their order: a tint over the lines of
+    // [begin, end) and a bar of barHeight pixels along the bottom of each.
+    struct Mark {
+        int32_t begin = 0, end = 0;
+        QColor tint, bar;
+        qreal barHeight = 0;
+    };
+    void SetMarks(const QList<Mark>& marks);
+    // The rectangles of the lines of [begin, end), in viewport coordinates; none when it is empty.
+    QList<QRectF> SpanRects(int32_t begin, int32_t end) const;
 
     // Display lines, counted over all paragraphs (an empty paragraph is one line).
     // EM_GETFIRSTVISIBLELINE: the line at the top of the view, also when it is partly scrolled off.
@@ -72,6 +100,11 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // content, the font or the layout width changed.
     void EnsureLines() const;
     void SetCursorWithoutScrolling(const QTextCursor& cursor);
+    // The widget's cursor changed: by the user unless it is ours (settingCursor_).
+    void CursorChanged();
+    void SetSpan(int32_t start, int32_t length);
+    // Repaints what the span or the marks cover.
+    void UpdateSpans(int32_t spanStart, int32_t spanLength, const QList<Mark>& marks);
 
     // Lays the text out ahead of what is shown, a piece per turn of the event loop, until all of it
     // is laid out; restarted when the text or the font changes. Qt's own background layout of a
@@ -83,6 +116,12 @@ class TRichEdit : public QTextEdit, public RichTextView {
     unsigned layoutGeneration_ = 0;
     bool painted_ = false; // the view has painted once: laying out ahead may start
     int layoutAhead_ = 0; // widget position up to which the text is laid out
+
+    // The span [spanStart_, spanStart_ + spanLength_); empty: SelStart and SelLength are the cursor's.
+    int32_t spanStart_ = 0;
+    int32_t spanLength_ = 0;
+    bool settingCursor_ = false;
+    QList<Mark> marks_;
 
     int32_t maxLength_ = 0;
     bool formatOnly_ = false; // set while only character formats change: the text stays valid

@@ -3,7 +3,8 @@
 # interface: at-spi2-core's bus is started on a private session bus and the reader runs with
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 under Xvfb, speaking into a private null sink. A pyatspi
 # client (atspi-client.py) checks the tree and follows the focus while keys are pressed through the
-# X server. Then the accessibility bus goes away under the running window, which must still read
+# X server. A second run of the client reads beside it as a screen reader would listen. Then the
+# accessibility bus goes away under the running window, which must still read
 # and close; and a second run starts under a bus that hangs (stopped), and must start, read and
 # close as well. A screenshot shows the focus mark on a link.
 #   accessibility.sh BUILD_DIR SOURCE_DIR [SCREENSHOT.png]      (under dbus-run-session)
@@ -72,6 +73,9 @@ if [ -n "$shot" ]; then # the focus mark on the first link: Read left the focus 
     sleep 0.5
     import -window root "$shot"
 fi
+
+# Reading beside a screen reader: no selection or focus event, the caret on the sentence heard.
+/usr/bin/python3 "$src/tests/e2e/atspi-client.py" "$work/opened" reading || fail "reading beside a screen reader failed"
 
 # The accessibility bus goes away under the running window.
 kill "$a11y"

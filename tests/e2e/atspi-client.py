@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The reader's window as a screen reader meets it, over AT-SPI (at-spi2-core's bus, pyatspi).
 
-    atspi-client.py OPENED_FILE        (DISPLAY and the session bus as for the reader)
+    atspi-client.py OPENED_FILE [reading]        (DISPLAY and the session bus as for the reader)
 
 Finds the application "pathwend" on the accessibility bus and checks its tree against a table:
 names, roles, descriptions, the buttons' shortcuts, the links' actions, the book view's text and
@@ -11,6 +11,12 @@ open the context menu at the caret or below the focused control; Return on a foc
 link's action open it (the desktop's URL handler writes the address to OPENED_FILE); Alt+R reads,
 the caret moves on and the window says it is reading. Prints what it saw; exits non-zero at the
 first mismatch.
+
+With "reading", it instead listens beside the reading as a screen reader would: with the focus on
+Stop, Alt+R reads a whole paragraph with no selection or focus event at all and the focus stays on
+Stop; the caret moves to each sentence's start as it is heard, and Stop leaves it on the sentence
+it cut; after Stop and Read pressed together, the description says "Reading aloud, ..." before the
+caret moves on, and Space on the focused Stop stops.
 """
 import subprocess
 import sys
@@ -41,6 +47,7 @@ TAB_ORDER = ([("push button", n) for n, _ in BUTTONS[1:4]] + [("link", n) for n,
 WAIT = 20  # seconds any one event may take on a loaded machine
 
 opened_file = sys.argv[1]
+mode = sys.argv[2] if len(sys.argv) > 2 else "window"
 focused = []  # (role, name) of each object that gained the focus, in order
 shown_menus = []
 
@@ -142,11 +149,122 @@ def opened():
         return []
 
 
+# Events a screen reader speaks on by itself: none may come while the reader reads.
+SPOKEN_EVENTS = ["object:text-selection-changed", "object:state-changed:focused",
+                 "object:selection-changed", "focus:"]
+
+
+def check_reading(app):
+    """Reads beside a screen reader (mode "reading"); exits non-zero at the first mismatch."""
+    nodes = list(walk(app))
+    by_name = {(n.getRoleName(), n.name): n for n in nodes}
+    frame = by_name[("frame", TITLE)]
+    view = by_name[("text", VIEW)]
+    stop = by_name[("push button", "Stop")]
+    text = view.queryText()
+    whole = text.getText(0, -1)
+    spoken = []   # (event type, source role and name)
+    carets = []   # (time, offset) of each caret move of the view
+    described = []  # (time, description) of the window
+
+    def on_spoken(event):
+        try:
+            spoken.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except Exception:
+            spoken.append((event.type, "?", "?", event.detail1))
+
+    def on_caret(event):
+        if event.source == view:
+            carets.append((time.monotonic(), event.detail1))
+
+    def on_description(event):
+        if event.source == frame:
+            described.append((time.monotonic(), frame.description))
+
+    def focused_on_stop():
+        return stop.getState().contains(pyatspi.STATE_FOCUSED)
+
+    stop.queryComponent().grabFocus()
+    if not pump_until(focused_on_stop):
+        fail("Stop did not take the focus")
+    for kind in SPOKEN_EVENTS:
+        pyatspi.Registry.registerEventListener(on_spoken, kind)
+    pyatspi.Registry.registerEventListener(on_caret, "object:text-caret-moved")
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+    pump_until(lambda: False, 0.5)  # what came before is not counted
+    spoken.clear()
+
+    def paragraph(offset):
+        return whole.count("\n", 0, offset)
+
+    start = text.caretOffset
+    press("alt+r")
+    if not pump_until(lambda: frame.description.startswith("Reading aloud, ")):
+        fail(f"while reading the window's description is {frame.description!r}")
+    print(f"reading from {start}: {frame.description!r}")
+    # The paragraph after the one Read started in, heard from its start to its end.
+    if not pump_until(lambda: carets and paragraph(carets[-1][1]) >= paragraph(start) + 2, 180):
+        fail(f"the caret did not go through a paragraph: {carets}")
+    offsets = [offset for _, offset in carets]
+    print(f"caret moves while reading: {offsets}")
+    if spoken:
+        fail(f"a screen reader was told of {len(spoken)} selection or focus events: {spoken[:5]}")
+    if not focused_on_stop():
+        fail("reading took the focus from Stop")
+    if offsets != sorted(set(offsets)):
+        fail(f"the caret did not go forward sentence by sentence: {offsets}")
+    for offset in offsets:
+        before = whole[:offset].rstrip(" ")
+        if before and before[-1] not in ".!?\n\"':;)":
+            fail(f"the caret at {offset} is not at a sentence's start: {whole[offset - 20:offset + 20]!r}")
+
+    # Stop and Read at once, as a sentence starts: the description says so at once, not when the
+    # first sentence read after them is over.
+    heard = len(carets)
+    if not pump_until(lambda: len(carets) > heard, 60):
+        fail("the caret did not move to the next sentence")
+    pressed = time.monotonic()
+    described.clear()
+    moved = len(carets)
+    press("alt+s alt+r")
+    if not pump_until(lambda: any(d.startswith("Reading aloud, ") for _, d in described), 60):
+        fail(f"after Stop then Read the description was {described}")
+    reading_at = next(t for t, d in described if d.startswith("Reading aloud, "))
+    if not pump_until(lambda: len(carets) > moved, 60):
+        fail("the caret did not move after Stop then Read")
+    moved_at = carets[moved][0]
+    print(f"Stop then Read: 'Reading aloud' after {1000 * (reading_at - pressed):.0f} ms, the caret "
+          f"moved on after {1000 * (moved_at - pressed):.0f} ms; descriptions {[d for _, d in described]}")
+    # The first sentence read after the press lasts from it to the caret's move: the description
+    # that follows the press, not the sentence's end, comes early in it.
+    if reading_at - pressed > (moved_at - pressed) / 2:
+        fail("after Stop then Read the window said it was reading only once the sentence was over")
+
+    # Space on the focused Stop stops; the caret stays on the sentence that was cut.
+    caret_heard = text.caretOffset
+    press("space")
+    if not pump_until(lambda: frame.description == "Not reading", 60):
+        fail(f"Space on Stop left the description {frame.description!r}")
+    pump_until(lambda: False, 0.5)
+    after = text.caretOffset
+    print(f"Space on Stop: stopped, the caret at {after} (heard from {caret_heard})")
+    # At the start of the sentence cut, or of the next one when it had been heard to its end.
+    between = whole[caret_heard:after].rstrip()
+    if after < caret_heard or any(mark in between[:-1] for mark in (". ", "! ", "? ")):
+        fail(f"after Stop the caret is at {after}, not on the sentence heard ({caret_heard})")
+    if spoken:
+        fail(f"a screen reader was told of selection or focus events: {spoken[:5]}")
+    print("PASS")
+    return 0
+
+
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
 app = pump_until(find_app, 60)
 if not app:
     fail("no application 'pathwend' on the accessibility bus")
+if mode == "reading":
+    sys.exit(check_reading(app))
 
 # The tree.
 nodes = list(walk(app))
@@ -231,7 +349,7 @@ print("opened:", opened())
 
 # Reading: the window says so, and the caret moves on with the reading.
 press("alt+r")
-if not pump_until(lambda: frame.description == "Reading aloud"):
+if not pump_until(lambda: frame.description.startswith("Reading aloud, ")):
     fail(f"while reading the window's description is {frame.description!r}")
 if not pump_until(lambda: text.caretOffset > 0):
     fail("the caret did not move while reading")

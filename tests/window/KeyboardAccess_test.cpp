@@ -173,8 +173,8 @@ TEST_F(KeyboardAccess, TheReadingStateIsDescribed) {
     EXPECT_EQ(window->accessibleDescription(), "Not reading");
     window->btnRead->click();
     ASSERT_FALSE(whileSpeaking.empty());
-    EXPECT_EQ(whileSpeaking.front(), "Reading aloud");
-    EXPECT_EQ(whileSpeaking.back(), "Reading aloud");
+    EXPECT_EQ(whileSpeaking.front(), "Reading aloud, Preface"); // a book without headings: all preface
+    EXPECT_EQ(whileSpeaking.back(), "Reading aloud, Preface");
     EXPECT_EQ(window->accessibleDescription(), "Not reading");
     EXPECT_EQ(window->btnRead->accessibleDescription(), "Not reading");
 }

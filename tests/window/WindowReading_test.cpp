@@ -107,7 +107,7 @@ TEST_F(WindowTest, AnErrorFromTheVoiceEndsThePassWithTheErrorBox) {
 TEST_F(WindowTest, AtTheEndOfTheTextThePassEnds) {
     Open(Book);
     Show();
-    window->riched->SetFocus();
+    window->riched->setFocus();
     window->riched->SetSelStart(window->riched->TextLength());
     bool stopped = false; // a pass that waited at the end would need this Stop
     QTimer::singleShot(30000, window->btnStop, [&] { stopped = true, window->btnStop->click(); });

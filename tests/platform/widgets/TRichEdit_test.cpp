@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
 #include "QtTestApplication.h"
 
@@ -355,34 +359,158 @@ TEST_F(TRichEditTest, SelectionLengthScrollsTheCaretIntoView) {
     EXPECT_GT(view.FirstVisibleLine(), 60);
 }
 
-int HighlightPixels(TRichEdit& view) {
+// Pixels of the view in colours near colour (each channel within 12), and whether any pixel inside
+// rects is pure black: the text drawn over whatever lies under it.
+struct Pixels {
+    int near = 0;
+    bool blackInside = false;
+};
+Pixels CountPixels(TRichEdit& view, QColor colour, const QList<QRectF>& rects = {}) {
     const QImage image = view.viewport()->grab().toImage();
-    const QRgb highlight = view.palette().color(QPalette::Active, QPalette::Highlight).rgb();
-    int count = 0;
+    Pixels pixels;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == highlight;
-    return count;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            pixels.near += std::abs(pixel.red() - colour.red()) <= 12 &&
+                           std::abs(pixel.green() - colour.green()) <= 12 &&
+                           std::abs(pixel.blue() - colour.blue()) <= 12;
+            if (pixel.rgb() == qRgb(0, 0, 0))
+                for (const QRectF& rect : rects)
+                    pixels.blackInside |= rect.contains(x + 0.5, y + 0.5);
+        }
+    return pixels;
 }
 
-TEST_F(TRichEditTest, SelectionIsShownOnlyWithTheFocus) {
+// The colour a translucent tint gives over the view's background.
+QColor Over(QColor tint, QColor background) {
+    const double a = tint.alphaF();
+    return QColor::fromRgbF(tint.redF() * a + background.redF() * (1 - a),
+                            tint.greenF() * a + background.greenF() * (1 - a),
+                            tint.blueF() * a + background.blueF() * (1 - a));
+}
+
+// The span the reading sets is painted, under the text, with the focus anywhere; the user's own
+// selection (the widget's) only while the view has the focus.
+TEST_F(TRichEditTest, TheSpanIsPaintedUnderTheTextAndTheUsersSelectionOnlyWithTheFocus) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    view.SetSelStart(0);
-    view.SetSelLength(12);
+    view.ShowDocument(Paragraphs({"Bold black words here.", "More."}));
+    const QColor base = view.palette().color(QPalette::Base);
+    QColor spanTint = view.palette().color(QPalette::Highlight);
+    spanTint.setAlpha(56);
+    const QColor tinted = Over(spanTint, base);
+    const QColor highlight = view.palette().color(QPalette::Active, QPalette::Highlight);
+    const struct {
+        const char* what;
+        bool usersSelection, viewFocused;
+        bool tintShown, highlightShown;
+    } cases[] = {
+        {"span, focus on the button", false, false, true, false},
+        {"span, focus in the view", false, true, true, false},
+        {"user's selection, focus in the view", true, true, false, true},
+        {"user's selection, focus on the button", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget& focus = c.viewFocused ? static_cast<QWidget&>(view) : button;
+        focus.setFocus();
+        if (c.usersSelection) {
+            QTextCursor cursor(view.document());
+            cursor.setPosition(10, QTextCursor::KeepAnchor);
+            view.setTextCursor(cursor);
+        } else {
+            view.SetSelStart(0);
+            view.SetSelLength(10);
+        }
+        EXPECT_EQ(view.SelLength(), 10);
+        const Pixels pixels = CountPixels(view, tinted, view.SpanRects(0, 10));
+        EXPECT_EQ(pixels.near > 50, c.tintShown) << pixels.near;
+        EXPECT_TRUE(pixels.blackInside || !c.tintShown) << "the tint lies over the text";
+        EXPECT_EQ(CountPixels(view, highlight).near > 50, c.highlightShown);
+    }
+}
 
-    view.SetFocus();
-    EXPECT_GT(HighlightPixels(view), 50);
+TEST_F(TRichEditTest, MarksArePaintedUnderTheTextAndFollowTheirWords) {
+    view.ShowDocument(Paragraphs({"Bold black words here.", "More."}));
+    const QColor tint(255, 40, 120, 72), bar(220, 0, 90);
+    view.SetMarks({{5, 10, tint, bar, 3}});
+    const QList<QRectF> rects = view.SpanRects(5, 10);
+    ASSERT_EQ(rects.size(), 1);
+    const Pixels pixels = CountPixels(view, Over(tint, view.palette().color(QPalette::Base)), rects);
+    EXPECT_GT(pixels.near, 30);
+    EXPECT_TRUE(pixels.blackInside) << "the tint lies over the text";
+    EXPECT_GT(CountPixels(view, bar).near, 10);
+    view.SetMarks({});
+    EXPECT_EQ(CountPixels(view, bar).near, 0);
+}
+
+// What the reading needs of the selection, and what the user's caret and selection do to it.
+TEST_F(TRichEditTest, TheSpanKeepsTheReadingsSelectionUntilTheUserTakesTheCaret) {
+    view.ShowDocument(Paragraphs({"One two. Three four.", "Five six.", "Seven."}));
+    view.setFocus();
+    const auto caretAt = [&](int position) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        return cursor;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int32_t selStart, selLength;
+        int caret; // the widget's cursor position afterwards
+        bool spanStands;
+    } cases[] = {
+        {"the caret follows the voice", [&] { view.FollowWithCaret(9); }, 0, 22, 9, true},
+        {"a new font", [&] { view.SetDefaultFont("DejaVu Serif", 14); }, 0, 22, 0, true},
+        {"a click at the caret",
+         [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(1, 5)); }, 0, 0, 0, false},
+        {"a key", [&] { QTest::keyClick(&view, Qt::Key_Right); }, 1, 0, 1, false},
+        {"a selection by keys", [&] { QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier); }, 0, 1, 1,
+         false},
+        {"the caret moved through the widget (by an AT-SPI client)", [&] { view.setTextCursor(caretAt(3)); },
+         3, 0, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetSelStart(0);
+        view.SetSelLength(22); // "One two. Three four.\r\n"
+        ASSERT_EQ(view.SelText(), "One two. Three four.\r\n");
+        ASSERT_FALSE(view.textCursor().hasSelection());
+        c.act();
+        EXPECT_EQ(view.SelStart(), c.selStart);
+        EXPECT_EQ(view.SelLength(), c.selLength);
+        EXPECT_EQ(view.textCursor().position(), c.caret);
+        // Once the user has the caret, the voice no longer moves it.
+        const int caret = view.textCursor().position();
+        view.FollowWithCaret(15);
+        EXPECT_EQ(view.textCursor().position(), c.spanStands ? 15 : caret);
+    }
+}
+
+// Setting the span and following the voice move the caret, but never make a selection of the
+// widget's: Qt tells assistive technology of a selection exactly when the widget signals one.
+TEST_F(TRichEditTest, TheSpanAndTheCaretMakeNoSelectionOfTheWidgets) {
+    view.ShowDocument(Paragraphs({"One two. Three four.", "Five six.", "Seven."}));
     button.setFocus();
-    EXPECT_EQ(HighlightPixels(view), 0);
-    EXPECT_EQ(view.SelLength(), 12);
+    const QSignalSpy selections(&view, &QTextEdit::selectionChanged);
+    const QSignalSpy caretMoves(&view, &QTextEdit::cursorPositionChanged);
+    for (const auto& [paragraph, length] : {std::pair{0, 22}, {22, 11}, {33, 6}}) {
+        view.SetSelStart(paragraph);
+        view.SetSelLength(length);
+        view.FollowWithCaret(paragraph + 4);
+    }
+    EXPECT_EQ(selections.count(), 0);
+    EXPECT_EQ(caretMoves.count(), 5); // 0 -> 4 -> 22 -> 26 -> 33 -> 37
+    EXPECT_FALSE(view.textCursor().hasSelection());
+    EXPECT_EQ(view.SelText(), "Seven.");
+    EXPECT_TRUE(button.hasFocus());
 }
 
 TEST_F(TRichEditTest, KeysMoveTheCaretButNeverEditAndTabMovesTheFocusOn) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     view.setReadOnly(true); // as the window's layout does
-    view.SetFocus();
+    view.setFocus();
     QTest::keyClick(&view, Qt::Key_Right);
     QTest::keyClick(&view, Qt::Key_X);
     QTest::keyClick(&view, Qt::Key_Delete);
