@@ -22,6 +22,7 @@ limit=$(sed -n 's/.*BookParagraphLimit = \([0-9'"'"']*\);.*/\1/p' "$(dirname "$0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp "$reader" "$tmp/pathwend"
+cp "$build/pathwend-engines.so" "$tmp/" # the speech engines, opened from beside the program
 export QT_QPA_PLATFORM=offscreen
 
 # Median and range of the numbers on stdin: "median M (A..B)".

@@ -37,8 +37,9 @@ tests=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
 )
 checked=(clang libclang-rt-14-dev llvm)
-# The benchmarks' yardsticks: the engines' own programs and an offline speech recogniser.
-yardsticks=(festival flite pocketsphinx pocketsphinx-en-us)
+# The benchmarks' yardsticks: the engines' own programs, an offline speech recogniser, and
+# valgrind to count the instructions of a start-up.
+yardsticks=(festival flite pocketsphinx pocketsphinx-en-us valgrind)
 
 packages=("${build[@]}")
 for target in "$@"; do

@@ -150,7 +150,8 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
     CreateComponents();
     if (!options_.connectVoiceAfterFirstPaint) SpVoice1.Loaded();
     voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
-                               options_.voices.check ? options_.voices : LibraryVoiceCatalog());
+                               options_.voices.check ? options_.voices : LibraryVoiceCatalog(),
+                               options_.connectVoiceAfterFirstPaint);
     listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }

@@ -48,7 +48,8 @@ struct PathwendOptions {
     // The voices the context menu offers and how a chosen voice is checked; empty: espeak-ng's.
     VoiceCatalog voices;
     // The voice connects when the caller says so (SpVoice1.Connect, the program's start-up does
-    // once the window shows) or at the first sentence; false: while the window is created.
+    // once the window shows) or at the first sentence, and its settings are read with
+    // Voice().Prepare() or when first wanted; false: both while the window is created.
     bool connectVoiceAfterFirstPaint = false;
 };
 

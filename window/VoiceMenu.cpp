@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace pathwend {
 
@@ -102,17 +103,11 @@ VoiceCatalog SpeechServiceVoiceCatalog() {
             ask};
 }
 
-VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog)
+VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog,
+                     bool readSettingsLater)
     : QObject(&window), window_(window), settingsPath_(std::move(settingsPath)),
       catalog_(std::move(catalog)) {
-    std::string message;
-    try {
-        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message,
-                                      catalog_.defaults ? catalog_.defaults() : VoiceSettings{});
-    } catch (const std::exception& error) {
-        message = error.what();
-    }
-    if (!message.empty()) ShowProblem(message);
+    if (!readSettingsLater) ReadSettings();
 
     const auto action = [&](const char* text, QKeySequence keys, void (VoiceMenu::*handler)()) {
         auto* a = new QAction(QString::fromUtf8(text), &window);
@@ -171,14 +166,28 @@ void VoiceMenu::AddTo(QMenu& menu) {
     const auto heard = [this](const std::string& name) {
         return catalog_.ownVoice && name.find('/') == std::string::npos ? std::string() : name;
     };
-    voiceList("Voice", "voiceMenu", heard(settings_.narrator), false, &VoiceMenu::ChooseNarrator);
+    voiceList("Voice", "voiceMenu", heard(ReadSettings().narrator), false, &VoiceMenu::ChooseNarrator);
     voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true, &VoiceMenu::ChooseDialogue);
     menu.addAction(faster_);
     menu.addAction(slower_);
     menu.addAction(normal_);
 }
 
+const VoiceSettings& VoiceMenu::ReadSettings() const {
+    if (std::exchange(settingsRead_, true)) return settings_;
+    std::string message;
+    try {
+        settings_ = LoadVoiceSettings(settingsPath_, catalog_.check, message,
+                                      catalog_.defaults ? catalog_.defaults() : VoiceSettings{});
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    if (!message.empty()) ShowProblem(message);
+    return settings_;
+}
+
 void VoiceMenu::Prepare() {
+    ReadSettings();
     if (catalog_.prepare) catalog_.prepare();
     if (catalog_.warmUp) {
         catalog_.warmUp(settings_.narrator);
@@ -201,11 +210,11 @@ const std::vector<std::string>& VoiceMenu::EnglishVoices() {
 }
 
 void VoiceMenu::Faster() {
-    SetRate(std::min(settings_.rate + RateStep, MaxRate));
+    SetRate(std::min(ReadSettings().rate + RateStep, MaxRate));
 }
 
 void VoiceMenu::Slower() {
-    SetRate(std::max(settings_.rate - RateStep, MinRate));
+    SetRate(std::max(ReadSettings().rate - RateStep, MinRate));
 }
 
 void VoiceMenu::NormalSpeed() {
@@ -213,10 +222,11 @@ void VoiceMenu::NormalSpeed() {
 }
 
 void VoiceMenu::SetRate(int rate) {
-    if (rate != settings_.rate && Save(RateKey, std::to_string(rate))) settings_.rate = rate;
+    if (rate != ReadSettings().rate && Save(RateKey, std::to_string(rate))) settings_.rate = rate;
 }
 
 void VoiceMenu::ChooseNarrator(const std::string& name) {
+    ReadSettings();
     VoiceCheck found = catalog_.check(name);
     if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
     if (Save(NarratorKey, found.name)) settings_.narrator = found.name;
@@ -224,6 +234,7 @@ void VoiceMenu::ChooseNarrator(const std::string& name) {
 }
 
 void VoiceMenu::ChooseDialogue(const std::string& name) {
+    ReadSettings();
     std::string voice;
     if (!name.empty()) {
         VoiceCheck found = catalog_.check(name);
@@ -244,7 +255,7 @@ bool VoiceMenu::Save(std::string_view key, const std::string& value) {
     }
 }
 
-void VoiceMenu::ShowProblem(const std::string& message) {
+void VoiceMenu::ShowProblem(const std::string& message) const {
     ShowErrorBox(&window_, QString::fromUtf8(message));
 }
 

@@ -50,11 +50,15 @@ class VoiceMenu : public QObject {
   public:
     // Reads the [Voice] section of the settings file at settingsPath (a voice that cannot be used
     // is shown in one error box), adds the shortcuts to window and the items to view's context menu.
-    VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog);
+    // With readSettingsLater the section is read at Prepare, or when the settings are first wanted
+    // before it: checking the voices loads their engines, which the program does after the window
+    // has shown.
+    VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath, VoiceCatalog catalog,
+              bool readSettingsLater = false);
 
-    const VoiceSettings& Settings() const { return settings_; }
+    const VoiceSettings& Settings() const { return ReadSettings(); }
     // How the window voices a sentence.
-    VoiceParams For(const SentenceContext& context) const { return settings_.For(context.dialogue); }
+    VoiceParams For(const SentenceContext& context) const { return ReadSettings().For(context.dialogue); }
 
     // The controls; each saves its key at once. A failed write or a voice that cannot be used is
     // shown in the error box and changes nothing.
@@ -80,13 +84,16 @@ class VoiceMenu : public QObject {
     void SetRate(int rate);
     // Writes one key; on failure shows the error and returns false.
     bool Save(std::string_view key, const std::string& value);
-    void ShowProblem(const std::string& message);
+    void ShowProblem(const std::string& message) const;
+    // The settings, read from the file the first time.
+    const VoiceSettings& ReadSettings() const;
     const std::vector<std::string>& EnglishVoices();
 
     QWidget& window_;
     std::string settingsPath_;
     VoiceCatalog catalog_;
-    VoiceSettings settings_;
+    mutable VoiceSettings settings_;
+    mutable bool settingsRead_ = false;
     std::vector<std::string> englishVoices_;
     bool voicesListed_ = false;
     QAction* faster_ = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // For the start-up benchmark only: installed on a window when PATHWEND_EXIT_AFTER_SHOW is set,
-// it prints "painted <microseconds since the epoch>" on standard output when the window paints
-// for the first time, and ends the application.
+// it prints "painted <microseconds since the epoch>" on standard output once the window's first
+// paint is complete (the window's own paint event comes before its children's: the moment is
+// taken when the event loop is next free, with everything drawn and handed to the display), and
+// ends the application.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -21,15 +23,23 @@ class QuitAfterFirstPaint : public QObject {
   private:
     bool painted_ = false;
 
+    // Out of line, so that a profiler can stop at it (callgrind's --dump-before).
+    [[gnu::noinline]] static void MarkPainted() {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf(
+            "painted %lld\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+        std::fflush(stdout);
+    }
+
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::printf("painted %lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                MarkPainted();
+                QCoreApplication::quit();
+            });
         }
         return false;
     }

@@ -15,7 +15,7 @@ shot=${3:-}
 . "$src/tests/e2e/session.sh" access
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "run under dbus-run-session"
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 # The desktop's URL handler, as the reader finds it on PATH: it notes what it is given.
 mkdir "$work/bin"

@@ -10,7 +10,7 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 . "$src/tests/e2e/session.sh" resume
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 start_display
 start_sound

@@ -14,7 +14,7 @@ src=$(cd "$2" && pwd)
 shots=${3:-}
 . "$src/tests/e2e/session.sh" e2e-service
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 

@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 . "$src/tests/e2e/session.sh" stall
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 
 start_display

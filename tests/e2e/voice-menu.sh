@@ -10,7 +10,7 @@ src=$(cd "$2" && pwd)
 shot=${3:-}
 . "$src/tests/e2e/session.sh" voice
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 
 start_display

@@ -13,7 +13,7 @@ voice=${3:-}
 . "$src/tests/e2e/session.sh" e2e
 
 # The executable is copied so that its settings file is a fresh one of our own.
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 [ -z "$voice" ] || printf '[Voice]\r\nNarrator=%s\r\n' "$voice" >"$work/pathwend.INI"
 

@@ -12,7 +12,8 @@ const char* __ubsan_default_options() {
 }
 
 // Leaks in libraries we do not build: each keeps process-wide caches (fonts, the platform
-// plugin, the speech engine's voice data, the sound server's connection) that it never frees.
+// plugin, the speech engine's voice data, the Speech Tools' regular expressions, the sound server's
+// connection) that it never frees.
 // libspeechd drops the messages it formats (vasprintf) when it fails to start the speech
 // service; its frames cannot be walked, so the leak is known by the formatting function alone.
 const char* __lsan_default_suppressions() {
@@ -21,6 +22,7 @@ const char* __lsan_default_suppressions() {
            "leak:libQt6Gui.so\n"
            "leak:libQt6Widgets.so\n"
            "leak:libespeak-ng.so\n"
+           "leak:libestools.so\n"
            "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
            "leak:libasound.so\n"

@@ -5,10 +5,12 @@
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 
 #include "platform/ProfileFile.h"
 #include "resources/PathwendConst.h"
@@ -283,6 +285,54 @@ TEST_F(WindowTest, ThePanelsHintShowsOverThePanelAndEveryLabel) {
         QApplication::sendEvent(target, &help);
         EXPECT_EQ(QToolTip::text(), "You must be online for these links to work");
         QToolTip::hideText();
+    }
+}
+
+// The program itself, as it starts: the window with the book is drawn before the speech engines
+// and their libraries are loaded, and they load right after it (the dynamic loader's own account
+// of what it opens, in one stream with the program's mark of its first paint).
+TEST(Program, LoadsTheSpeechEnginesOnlyOnceTheWindowHasPainted) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's runtime fails a check when Qt starts a process (clone)";
+#endif
+#endif
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* file : {"pathwend", "pathwend-engines.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PATHWEND_BINARY_DIR "/") + file, folder.filePath(file)))
+            << file;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PATHWEND_SOURCE_DIR "/resources/Pathwend.rtf"),
+                            folder.filePath("Pathwend.rtf")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("runtime"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("PATHWEND_EXIT_AFTER_SHOW", "1");
+    environment.insert("LD_DEBUG", "files");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(folder.filePath("pathwend"), {});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QStringList lines = QString::fromLocal8Bit(program.readAll()).split('\n');
+    // The first line that holds every one of the words, or -1.
+    const auto first = [&](const QStringList& words) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (std::all_of(words.begin(), words.end(),
+                            [&](const QString& w) { return lines[i].contains(w); }))
+                return i;
+        return qsizetype{-1};
+    };
+    const qsizetype painted = first({QStringLiteral("painted ")});
+    ASSERT_GE(painted, 0) << lines.join('\n').toStdString();
+    for (const char* library : {"pathwend-engines.so", "libespeak-ng.so", "libflite.so", "libestools.so",
+                                "libpulse.so", "libspeechd.so"}) {
+        SCOPED_TRACE(library);
+        const qsizetype loaded = first({QStringLiteral("file="), QString::fromUtf8(library)});
+        EXPECT_GT(loaded, painted) << (loaded < 0 ? "never loaded" : lines[loaded].toStdString());
     }
 }
 
