@@ -37,6 +37,10 @@ inline constexpr int ButtonFontPixels = 16;  // 12 points, bold
 inline constexpr int HeadingFontPixels = 32; // 24 points, bold
 
 inline constexpr Rect Riched{2, 2, 600, 571};
+// The book view's page and default text, whatever the desktop's palette: the book's own text
+// colours are dark.
+inline constexpr Rgb PageColour{255, 255, 255};
+inline constexpr Rgb PageTextColour{0, 0, 0};
 inline constexpr Rect BtnRead{608, 6, 159, 48};
 inline constexpr Rect BtnStop{608, 60, 159, 48};
 inline constexpr Rect BtnSetBookmark{608, 115, 159, 48};

@@ -17,22 +17,20 @@ namespace pathwend {
 
 namespace {
 
-// Light translucent tints, so that the text stays readable on the selection's colour, on the view's
-// own background and in a dark theme alike, each with a solid bar under its lines that shows on
-// any of them: amber for the sentence, rose for the word.
-const QColor SentenceTint(255, 190, 0, 64);
 const QColor SentenceBar(240, 160, 0);
 constexpr qreal SentenceBarHeight = 2;
-const QColor WordTint(255, 40, 120, 72);
 const QColor WordBar(220, 0, 90);
 constexpr qreal WordBarHeight = 3;
 
-void PaintMark(QPainter& painter, const QList<QRectF>& rects, const QColor& tint, const QColor& bar,
-               qreal barHeight) {
-    for (const QRectF& rect : rects) {
+// The tints go under the text, the bars over it, at the foot of each line.
+void PaintTint(QPainter& painter, const QList<QRectF>& rects, const QColor& tint) {
+    for (const QRectF& rect : rects)
         painter.fillRect(rect, tint);
+}
+
+void PaintBar(QPainter& painter, const QList<QRectF>& rects, const QColor& bar, qreal barHeight) {
+    for (const QRectF& rect : rects)
         painter.fillRect(QRectF(rect.left(), rect.bottom() - barHeight, rect.width(), barHeight), bar);
-    }
 }
 
 } // namespace
@@ -55,12 +53,18 @@ class FollowAlong::Layer : public QWidget {
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Move) Fit();
+        // The viewport's background is filled and its text not yet drawn.
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(view_.viewport());
+            PaintTint(painter, owner_.SentenceRects(), FollowAlong::SentenceTint);
+            PaintTint(painter, owner_.WordRects(), FollowAlong::WordTint);
+        }
         return false;
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        PaintMark(painter, owner_.SentenceRects(), SentenceTint, SentenceBar, SentenceBarHeight);
-        PaintMark(painter, owner_.WordRects(), WordTint, WordBar, WordBarHeight);
+        PaintBar(painter, owner_.SentenceRects(), SentenceBar, SentenceBarHeight);
+        PaintBar(painter, owner_.WordRects(), WordBar, WordBarHeight);
     }
 
   private:
@@ -70,7 +74,7 @@ class FollowAlong::Layer : public QWidget {
 
 FollowAlong::FollowAlong(TRichEdit& view) : QObject(&view), view_(view), layer_(new Layer(*this, view)) {
     // Scrolling, a new layout (a new font, a new width) and new text move the marks' rectangles.
-    auto repaint = [this] { layer_->update(); };
+    auto repaint = [this] { Repaint(); };
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, repaint);
     connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
     connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, repaint);
@@ -82,7 +86,7 @@ void FollowAlong::SentenceStarted(TextSpan sentence) {
     sentence_ = sentence;
     word_ = {sentence.begin, sentence.begin};
     Follow(sentence_);
-    layer_->update();
+    Repaint();
 }
 
 void FollowAlong::WordHeard(TextSpan word) {
@@ -91,13 +95,18 @@ void FollowAlong::WordHeard(TextSpan word) {
     word_ = inside;
     // The reader who scrolled away during the sentence is left alone until the next one.
     if (view_.verticalScrollBar()->value() == scrolledTo_) Follow(word_);
-    layer_->update();
+    Repaint();
 }
 
 void FollowAlong::Clear() {
     sentence_ = word_ = {};
     scrolledTo_ = -1;
+    Repaint();
+}
+
+void FollowAlong::Repaint() {
     layer_->update();
+    view_.viewport()->update();
 }
 
 QList<QRectF> FollowAlong::SentenceRects() const {

@@ -1,8 +1,10 @@
 #pragma once
 // Follow along: marks on the book view that show, during a read pass, the sentence being spoken
-// (an amber tint and bar) and the word being heard (a rose tint and bar), painted over the
-// paragraph's selection without moving it or the caret. Marks are kept as positions of the
+// (an amber tint and bar) and the word being heard (a rose tint and bar), without moving the
+// selection or the caret. The tints lie under the text, light enough that the book's dark
+// text reads on them; the bars lie over it, under each marked line. Marks are kept as positions of the
 // view's text, so they stay on their words when the font changes; the view follows the sentence.
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -16,6 +18,10 @@ class TRichEdit;
 class FollowAlong : public QObject {
     Q_OBJECT
   public:
+    // Opaque: the word's tint replaces the sentence's under the word.
+    static inline const QColor SentenceTint{255, 236, 179};
+    static inline const QColor WordTint{255, 205, 225};
+
     // Marks on view; the marks' layer is a child of the view.
     explicit FollowAlong(TRichEdit& view);
 
@@ -37,6 +43,7 @@ class FollowAlong : public QObject {
 
   private:
     void Follow(TextSpan span);
+    void Repaint();
     QList<QRectF> Rects(TextSpan span) const;
 
     TRichEdit& view_;
