@@ -229,5 +229,35 @@ TEST_F(ActionsHeard, TheBooksTextReadsOnTheMarksOfTheWordAndTheSentence) {
         }
 }
 
+// A dark desktop: a palette whose text views are black, and a style sheet that makes them so.
+TEST_F(ActionsHeard, TheBookKeepsItsLightPageUnderADarkPaletteOrStyleSheet) {
+    const QPalette before = QApplication::palette();
+    const struct {
+        const char* desktop;
+        QString sheet;
+    } cases[] = {
+        {"dark palette", ""},
+        {"dark style sheet", "QTextEdit { background-color: #101010; color: #101010; }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        QPalette dark = before;
+        dark.setColor(QPalette::Base, QColor(16, 16, 16));
+        dark.setColor(QPalette::Text, QColor(16, 16, 16));
+        QApplication::setPalette(dark);
+        qApp->setStyleSheet(c.sheet);
+        OpenActive();
+        // The view's own drawing, away from the text: the right end of its first line's height.
+        const QImage page = window->riched->viewport()->grab().toImage();
+        const QColor blank = page.pixelColor(page.width() - 3, 2);
+        EXPECT_GE(ContrastRatio(blank, Qt::black), 15.0) << blank.name().toStdString();
+        const QPalette& view = window->riched->palette();
+        EXPECT_GE(ContrastRatio(view.color(QPalette::Text), view.color(QPalette::Base)), TextContrast);
+        window.reset();
+        qApp->setStyleSheet({});
+        QApplication::setPalette(before);
+    }
+}
+
 } // namespace
 } // namespace pathwend
