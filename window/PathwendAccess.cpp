@@ -52,6 +52,9 @@ QAccessibleInterface* WindowInterface(const QString& className, QObject* object)
             return new QAccessibleWidget(window, QAccessible::Window);
     if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("pnlSpeaking"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    // The status line's background: no window of its own, only what holds the status bar.
+    if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("pnlStatus"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Client);
     return nullptr;
 }
 
