@@ -363,6 +363,10 @@ void TfPathwendMain::CreateComponents() {
         if (child != area) child->setParent(form);
     pnlStatus->hide();
     area->setWidget(form);
+    // The window's own colour shows through the area and the form: the window paints, and what
+    // waits for its first paint (the voice, the media keys) still sees it.
+    area->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(area);

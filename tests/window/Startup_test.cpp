@@ -221,6 +221,22 @@ TEST_F(WindowTest, AnUnwritableSettingsFileAtCloseIsReportedAndTheWindowStillGoe
     EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + ": Not a directory."});
 }
 
+// What waits for the window's first paint (the voice, the media keys) sees it, whatever covers it.
+TEST_F(WindowTest, TheWindowItselfPaintsWhenItShows) {
+    Open("Text.\n");
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paint;
+    window->installEventFilter(&paint);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paint.seen; }));
+    window->removeEventFilter(&paint);
+}
+
 TEST_F(WindowTest, ShowsItsCaptionAndKeepsItsSize) {
     Open("Text.\n");
     Show();
