@@ -13,9 +13,11 @@ struct Rgb {
 };
 
 // The window was designed as 780 x 600 pixels outside its frame. On Linux the frame belongs to
-// the window manager, so we fix the client area instead: 772 x 575 is what a 4-pixel sizing
-// frame and a 21-pixel title bar leave of 780 x 600, and it gives the view the same 2-pixel
-// margin below as above. The outer size still serves to centre the window on the screen.
+// the window manager, so the client area has the design's size instead: 772 x 575 is what a
+// 4-pixel sizing frame and a 21-pixel title bar leave of 780 x 600, and it gives the view the
+// same 2-pixel margin below as above. It is the window's largest size; on a screen too small for
+// it the window is smaller. The outer size still serves to centre the window on the screen and
+// to keep it on the screen.
 inline constexpr int ClientWidth = 772;
 inline constexpr int ClientHeight = 575;
 inline constexpr int OuterWidth = 780;
@@ -37,6 +39,10 @@ inline constexpr int ButtonFontPixels = 16;  // 12 points, bold
 inline constexpr int HeadingFontPixels = 32; // 24 points, bold
 
 inline constexpr Rect Riched{2, 2, 600, 571};
+// The book view's page and default text, whatever the desktop's palette: the book's own text
+// colours are dark.
+inline constexpr Rgb PageColour{255, 255, 255};
+inline constexpr Rgb PageTextColour{0, 0, 0};
 inline constexpr Rect BtnRead{608, 6, 159, 48};
 inline constexpr Rect BtnStop{608, 60, 159, 48};
 inline constexpr Rect BtnSetBookmark{608, 115, 159, 48};

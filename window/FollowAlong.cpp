@@ -10,13 +10,10 @@ namespace pathwend {
 
 namespace {
 
-// Light translucent tints, so that the text stays readable on the selection's colour, on the view's
-// own background and in a dark theme alike, each with a solid bar under its lines that shows on
-// any of them: amber for the sentence, rose for the word.
-const QColor SentenceTint(255, 190, 0, 64);
+// A solid bar under each marked line, which shows on any background: amber for the sentence,
+// rose for the word. Their tints are FollowAlong's own.
 const QColor SentenceBar(240, 160, 0);
 constexpr qreal SentenceBarHeight = 2;
-const QColor WordTint(255, 40, 120, 72);
 const QColor WordBar(220, 0, 90);
 constexpr qreal WordBarHeight = 3;
 

@@ -4,6 +4,7 @@
 // the text, over the tint of the paragraph being read, without moving the caret. Marks are kept as
 // positions of the view's text, so they stay on their words when the font changes; the view
 // follows the sentence.
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -17,6 +18,11 @@ class TRichEdit;
 class FollowAlong : public QObject {
     Q_OBJECT
   public:
+    // Opaque and light, so that the book's dark text reads on them: the word's tint replaces the
+    // sentence's under the word.
+    static inline const QColor SentenceTint{255, 236, 179};
+    static inline const QColor WordTint{255, 205, 225};
+
     // Marks on view.
     explicit FollowAlong(TRichEdit& view);
 

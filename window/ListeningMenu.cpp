@@ -10,7 +10,8 @@
 
 namespace pathwend {
 
-ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QObject(&window), window_(window) {
+ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu)
+    : QObject(&window), window_(window) {
     const auto action = [&](const char* text, QKeySequence keys, auto handler) {
         auto* a = new QAction(QString::fromUtf8(text), &window);
         a->setShortcut(keys);
@@ -21,10 +22,12 @@ ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QOb
         window.addAction(a);
         return a;
     };
-    back_ = action("Sentence back", QKeySequence(Qt::ALT | Qt::Key_Left), [this] { window_.MoveBySentences(-1); });
-    forward_ =
-        action("Sentence forward", QKeySequence(Qt::ALT | Qt::Key_Right), [this] { window_.MoveBySentences(1); });
-    nextChapter_ = action("Next chapter", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextChapter(); });
+    back_ = action("Sentence back", QKeySequence(Qt::ALT | Qt::Key_Left),
+                   [this] { window_.MoveBySentences(-1); });
+    forward_ = action("Sentence forward", QKeySequence(Qt::ALT | Qt::Key_Right),
+                      [this] { window_.MoveBySentences(1); });
+    nextChapter_ =
+        action("Next chapter", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextChapter(); });
     previousChapter_ =
         action("Previous chapter", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { PreviousChapter(); });
 
@@ -40,14 +43,21 @@ ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu) : QOb
 void ListeningMenu::NextChapter() {
     const auto& chapters = window_.Chapters();
     const int next = ChapterAfter(chapters, window_.ListeningPosition());
-    if (next >= 0) window_.GoTo(chapters[static_cast<size_t>(next)].start);
+    if (next < 0) return window_.ShowStatus(QStringLiteral("At the last chapter."));
+    GoToChapter(chapters[static_cast<size_t>(next)]);
+}
+
+void ListeningMenu::GoToChapter(const ChapterPlace& chapter) {
+    window_.GoTo(chapter.start);
+    window_.ShowStatus(QString::fromStdString(chapter.name));
 }
 
 // Like a player's Previous: back to the start of this chapter, or from there to the one before.
 void ListeningMenu::PreviousChapter() {
     const auto& chapters = window_.Chapters();
     const int before = ChapterBefore(chapters, window_.ListeningPosition());
-    if (before >= 0) window_.GoTo(chapters[static_cast<size_t>(before)].start);
+    if (before < 0) return window_.ShowStatus(QStringLiteral("At the first chapter."));
+    GoToChapter(chapters[static_cast<size_t>(before)]);
 }
 
 void ListeningMenu::StopAfterMinutes(int minutes) {
@@ -90,7 +100,7 @@ void ListeningMenu::AddTo(QMenu& menu) {
         a->setCheckable(true);
         a->setChecked(place.chapter == current);
         chapterGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, start = place.start] { window_.GoTo(start); });
+        connect(a, &QAction::triggered, this, [this, place] { GoToChapter(place); });
     }
 
     QMenu* sleep = menu.addMenu(QStringLiteral("Stop after"));

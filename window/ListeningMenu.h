@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "reading/BookPlaces.h"
+
 class QAction;
 class QMenu;
 
@@ -38,6 +40,9 @@ class ListeningMenu : public QObject {
     int MinutesLeft() const;
 
   private:
+    // Goes to the chapter's heading and names it on the status line.
+    void GoToChapter(const ChapterPlace& chapter);
+
     TfPathwendMain& window_;
     QTimer sleep_;
     int sleepMinutes_ = 0;

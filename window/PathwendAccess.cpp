@@ -17,8 +17,8 @@ namespace pathwend {
 
 namespace {
 
-// The selection (the paragraph being read) and disabled captions: Qt's defaults give white on a
-// light blue and light grey on grey, both below 4.5:1.
+// The highlight (the user's selection; the paragraph being read is tinted with it) and disabled
+// captions: Qt's defaults give white on a light blue and light grey on grey, both below 4.5:1.
 const QColor SelectionColour(0, 84, 166);
 const QColor SelectedTextColour(255, 255, 255);
 const QColor DisabledTextColour(100, 100, 100);
@@ -53,6 +53,9 @@ QAccessibleInterface* WindowInterface(const QString& className, QObject* object)
             return new QAccessibleWidget(window, QAccessible::Window);
     if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("pnlSpeaking"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    // The status line's background: no window of its own, only what holds the status bar.
+    if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("pnlStatus"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Client);
     return nullptr;
 }
 

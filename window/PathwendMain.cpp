@@ -1,17 +1,23 @@
 #include "window/PathwendMain.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTime>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -27,6 +33,7 @@
 #include "platform/widgets/TBitBtn.h"
 #include "platform/widgets/TLinkLabel.h"
 #include "platform/widgets/TRichEdit.h"
+#include "platform/widgets/TStatusLabel.h"
 #include "reading/ParagraphMove.h"
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
@@ -45,6 +52,9 @@ constexpr const char* ReadingSection = "Reading";
 constexpr qint64 RepeatAfterMs = 2000;
 // During a pass the place is stored at each new paragraph, at most once in this time.
 constexpr qint64 StorePlaceEveryMs = 3000;
+// How small the window may be made; its controls scroll into reach.
+constexpr int MinimumClientWidth = 240;
+constexpr int MinimumClientHeight = 180;
 
 // Unwinds every running read pass, nested ones included, once the window has been closed.
 struct PassAborted {};
@@ -122,7 +132,76 @@ int32_t LastWordStart(const SentenceContext& context) {
     return context.book.begin + static_cast<int32_t>(start);
 }
 
+// The window's controls at their places, inside a scroll area that fills the window. At the
+// window's own size nothing scrolls. A smaller window (a small screen, a large scale factor)
+// narrows the book view down to MinimumBookWidth, the button column staying at the right edge;
+// below that, and below the column's height, the form scrolls, so every control stays reachable.
+class Form : public QWidget {
+  public:
+    static constexpr int MinimumBookWidth = 200;
+
+    explicit Form(QWidget* parent) : QWidget(parent) {
+        setObjectName("form");
+        setMinimumSize(layout::ClientWidth - layout::Riched.width + MinimumBookWidth, layout::ClientHeight);
+        setMaximumSize(layout::ClientWidth, layout::ClientHeight);
+        resize(layout::ClientWidth, layout::ClientHeight);
+    }
+    // The control that narrows; every other one moves with the right edge.
+    void SetBookView(QWidget* view) { view_ = view; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int dx = width() - layout::ClientWidth - narrowedBy_;
+        if (dx == 0) return;
+        narrowedBy_ += dx;
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child == view_)
+                child->resize(child->width() + dx, child->height());
+            else if (!child->isWindow())
+                child->move(child->x() + dx, child->y());
+    }
+
+  private:
+    QWidget* view_ = nullptr;
+    int narrowedBy_ = 0; // the form's width less its own, as its controls stand now (0 or less)
+};
+
+// The book's text colours are dark: the view keeps its light page under a dark palette or a dark
+// style sheet (a widget's own style sheet wins over the application's). The sheet names the
+// view's selection colours too, which it would otherwise take from the application.
+void KeepPage(QTextEdit& view) {
+    QPalette page = view.palette();
+    page.setColor(QPalette::Base, Colour(layout::PageColour));
+    page.setColor(QPalette::Text, Colour(layout::PageTextColour));
+    view.setPalette(page);
+    view.setStyleSheet(
+        QStringLiteral("QTextEdit { background-color: %1; color: %2; selection-background-color: "
+                       "%3; selection-color: %4; }")
+            .arg(page.color(QPalette::Base).name(), page.color(QPalette::Text).name(),
+                 page.color(QPalette::Highlight).name(), page.color(QPalette::HighlightedText).name()));
+}
+
+// What a control is called on screen: a button's caption without its accelerator mark.
+QString ControlName(const QWidget& control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text().remove(QLatin1Char('&'));
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+    return control.accessibleName();
+}
+
 } // namespace
+
+QString SentenceOpening(std::string_view text, int32_t start) {
+    start = std::clamp<int32_t>(start, 0, static_cast<int32_t>(text.size()));
+    int32_t end = NextSentenceStart(text, start);
+    if (end <= start) end = static_cast<int32_t>(text.size());
+    const std::u16string sentence =
+        Cp1252ToUtf16(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    const QString words = QString::fromStdU16String(sentence).simplified();
+    if (words.size() <= SentenceOpeningLength) return words;
+    const qsizetype cut = words.lastIndexOf(QLatin1Char(' '), SentenceOpeningLength);
+    return words.left(cut > 0 ? cut : SentenceOpeningLength) + QStringLiteral("\u2026");
+}
 
 QColor RandomWindowColour(uint32_t seed) {
     std::mt19937 generator(seed);
@@ -152,6 +231,7 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
     voiceMenu_ = new VoiceMenu(*this, *riched, settingsPath_,
                                options_.voices.check ? options_.voices : LibraryVoiceCatalog(),
                                options_.connectVoiceAfterFirstPaint);
+    connect(voiceMenu_, &VoiceMenu::Changed, this, &TfPathwendMain::ShowStatus);
     listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }
@@ -245,8 +325,18 @@ void TfPathwendMain::CreateComponents() {
         SetColour(*label, QPalette::WindowText, Colour(layout::LinkColour));
         label->move(link.left, link.top);
         label->adjustSize();
-        connect(label, &TLinkLabel::Activated, this,
-                [this, url = label->Url()] { Guarded([url] { ShellOpen(url); }); });
+        connect(label, &TLinkLabel::Activated, this, [this, url = label->Url()] {
+            ShowStatus(QStringLiteral("Opening %1").arg(url));
+            Guarded([this, url] {
+                ShellOpen(url, [window = QPointer<TfPathwendMain>(this), url](const QString& cause) {
+                    if (!window) return;
+                    QGuiApplication::clipboard()->setText(url);
+                    window->ShowStatus(
+                        QStringLiteral("Could not open %1: %2. The address is on the clipboard.")
+                            .arg(url, cause));
+                });
+            });
+        });
         this->*linkLabels[i] = label;
     }
 
@@ -258,7 +348,7 @@ void TfPathwendMain::CreateComponents() {
     pnlStatus->setGeometry(status.left, status.top, status.width, status.height);
     pnlStatus->setAutoFillBackground(true);
     SetColour(*pnlStatus, QPalette::Window, Colour(layout::StatusColour));
-    lblStatus = new QLabel(pnlStatus);
+    lblStatus = new TStatusLabel(pnlStatus);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(0, 0, status.width, status.height);
     lblStatus->setAlignment(Qt::AlignCenter);
@@ -266,6 +356,26 @@ void TfPathwendMain::CreateComponents() {
     SetColour(*lblStatus, QPalette::WindowText, Colour(layout::StatusTextColour));
     lblStatus->setAccessibleDescription(QStringLiteral("Status"));
     pnlStatus->hide();
+
+    // Everything made so far goes into the form, which scrolls when the window is smaller.
+    auto* area = new QScrollArea(this);
+    area->setObjectName("formArea");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control, not to the area
+    auto* form = new Form(area);
+    form->SetBookView(riched);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != area) child->setParent(form);
+    pnlStatus->hide();
+    area->setWidget(form);
+    // The window's own colour shows through the area and the form: the window paints, and what
+    // waits for its first paint (the voice, the media keys) still sees it.
+    area->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(area);
 
     connect(btnRead, &QPushButton::clicked, this, [this] { Click([this] { btnReadClick(); }); });
     // Stop only raises the flag: safe to run at once, also while a sentence is spoken.
@@ -283,6 +393,7 @@ void TfPathwendMain::CreateComponents() {
     connect(btnClose, &QPushButton::clicked, this, [this] { CuttingClick([this] { close(); }); });
 
     SetUpKeyboardAndAccess(*this);
+    KeepPage(*riched);
     btnRead->setFocus();
 }
 
@@ -295,7 +406,8 @@ void TfPathwendMain::InitForm() {
                               ? options_.randomSeed()
                               : static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
     SetColour(*this, QPalette::Window, RandomWindowColour(seed));
-    setFixedSize(size());
+    setMaximumSize(layout::ClientWidth, layout::ClientHeight);
+    setMinimumSize(MinimumClientWidth, MinimumClientHeight);
     QFont font = this->font();
     font.setFamily(layout::WindowFontName);
     setFont(font);
@@ -364,12 +476,26 @@ void TfPathwendMain::FormDestroy() {
 
 // Without a stored position the window is centred on the primary screen. The window manager's
 // frame is not known before the window is shown, so the centring uses the window's outer size.
+// The window then opens wholly on the screen it is on: smaller than its own size where that
+// screen's free area is smaller, and moved into that area.
 void TfPathwendMain::LoadMetrics() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QSize screenSize = primary ? primary->size() : QSize();
     const TIniFile ini(settingsPath_);
-    move(ini.ReadInteger(Metrics, "Left", screenSize.width() / 2 - layout::OuterWidth / 2), y());
-    move(x(), ini.ReadInteger(Metrics, "Top", screenSize.height() / 2 - layout::OuterHeight / 2));
+    const int left = ini.ReadInteger(Metrics, "Left", screenSize.width() / 2 - layout::OuterWidth / 2);
+    const int top = ini.ReadInteger(Metrics, "Top", screenSize.height() / 2 - layout::OuterHeight / 2);
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen)
+        screen = QGuiApplication::screenAt(QPoint(left, top) +
+                                           QPoint(layout::OuterWidth, layout::OuterHeight) / 2);
+    if (!screen) screen = primary;
+    if (!screen) return move(left, top);
+    const QRect free = screen->availableGeometry();
+    const QSize frame(layout::OuterWidth - layout::ClientWidth, layout::OuterHeight - layout::ClientHeight);
+    resize(QSize(layout::ClientWidth, layout::ClientHeight).boundedTo(free.size() - frame));
+    const QSize outer = size() + frame;
+    move(std::clamp(left, free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+         std::clamp(top, free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
 }
 
 void TfPathwendMain::SaveMetrics() {
@@ -508,13 +634,27 @@ void TfPathwendMain::BookEnded() {
     }
 }
 
+// The line grows to the left, over the foot of the book view, as far as its text needs; what
+// still does not fit is cut in the middle on screen, and heard whole.
 void TfPathwendMain::ShowStatus(const QString& text) {
-    if (lblStatus->text() == text) return;
-    lblStatus->setText(text);
+    if (lblStatus->Said() == text && lblStatus->toolTip() == text) return;
+    constexpr int Padding = 8;
+    const QFontMetrics metrics(lblStatus->font());
+    const int right = btnClose->geometry().right() + 1;
+    const int width =
+        std::clamp(metrics.horizontalAdvance(text) + Padding, layout::PnlStatus.width, right - 2);
+    pnlStatus->setGeometry(right - width, pnlStatus->y(), width, pnlStatus->height());
+    lblStatus->setGeometry(0, 0, width, pnlStatus->height());
     lblStatus->setToolTip(text);
     pnlStatus->setVisible(!text.isEmpty());
-    QAccessibleEvent changed(lblStatus, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    pnlStatus->raise();
+    lblStatus->Say(text, metrics.elidedText(text, Qt::ElideMiddle, width - Padding));
+}
+
+QString TfPathwendMain::PlaceName(int32_t position) const {
+    return chapters_.empty()
+               ? QString()
+               : QString::fromStdString(ChapterNameOf(chapters_, ChapterAt(chapters_, position)));
 }
 
 int32_t TfPathwendMain::ListeningPosition() const {
@@ -557,11 +697,19 @@ void TfPathwendMain::MoveBySentences(int steps) {
         if (steps == 0) return GoTo(position);
     }
     const int32_t from = position;
+    const bool forward = steps > 0;
     for (; steps > 0; --steps)
         position = NextSentenceStart(text, position);
     for (; steps < 0; ++steps)
         position = PreviousSentenceStart(text, position);
     if (position != from) GoTo(position); // at the first or the last sentence nothing moves
+    // During a pass the voice says where it went.
+    if (passes_ > 0) return;
+    if (position == from)
+        ShowStatus(forward ? QStringLiteral("At the last sentence.")
+                           : QStringLiteral("At the first sentence."));
+    else
+        ShowStatus(SentenceOpening(text, position));
 }
 
 void TfPathwendMain::StopAtChapterEnd(bool on) {
@@ -618,11 +766,17 @@ void TfPathwendMain::btnSetBookmarkClick() {
     ini.WriteInteger(Bookmarks, "Cursor", riched->SelStart());
     ini.WriteInteger(Bookmarks, "LastVoice", reading_.FLastVoice);
     ini.WriteInteger(Bookmarks, "LastChapter", reading_.FLastChapter);
+    const QString place = PlaceName(riched->SelStart());
+    ShowStatus(place.isEmpty() ? QStringLiteral("Bookmark set.")
+                               : QStringLiteral("Bookmark set in %1.").arg(place));
 }
 
 // During a pass the sentence being spoken is cut short and the pass goes on from the bookmark.
 void TfPathwendMain::btnGoToBookmarkClick() {
     const TIniFile ini(settingsPath_);
+    const QString place = PlaceName(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    ShowStatus(place.isEmpty() ? QStringLiteral("At the bookmark.")
+                               : QStringLiteral("At the bookmark, in %1.").arg(place));
     if (passes_ > 0) return GoTo(ini.ReadInteger(Bookmarks, "Cursor", 0));
     const int32_t line = ini.ReadInteger(Bookmarks, "Line", 0);
     riched->SetSelStart(ini.ReadInteger(Bookmarks, "Cursor", 0));
@@ -644,7 +798,25 @@ void TfPathwendMain::btnIncreaseFontClick() {
     place.setPosition(riched->ToWidgetPosition(keep));
     QScrollBar& bar = *riched->verticalScrollBar();
     bar.setValue(bar.value() + riched->cursorRect(place).top());
-    btnIncreaseFont->setEnabled(riched->DefaultFontPointSize() < std::end(layout::FontSteps)[-1]);
+    const double points = riched->DefaultFontPointSize();
+    const bool largest = points >= std::end(layout::FontSteps)[-1];
+    QString said = QStringLiteral("Font size %1 points").arg(points);
+    if (largest && btnIncreaseFont->hasFocus()) {
+        // Qt would hand the focus on to the next control, Close: it goes back one instead.
+        QWidget* to = btnIncreaseFont->previousInFocusChain();
+        while (to != btnIncreaseFont &&
+               !(to->isEnabled() && to->isVisible() && (to->focusPolicy() & Qt::TabFocus)))
+            to = to->previousInFocusChain();
+        if (to != btnIncreaseFont) {
+            to->setFocus(Qt::BacktabFocusReason);
+            said +=
+                QStringLiteral(", the largest. Font Size + is off; the focus is on %1").arg(ControlName(*to));
+        }
+    } else if (largest) {
+        said += QStringLiteral(", the largest. Font Size + is off");
+    }
+    btnIncreaseFont->setEnabled(!largest);
+    ShowStatus(said + QLatin1Char('.'));
 }
 
 // Closing ends the program, also during a pass: the sentence being spoken is cut short and

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/widgets/TStatusLabel.h"
 #include "reading/BookPlaces.h"
 #include "reading/ReadLoop.h"
 #include "resources/PathwendConst.h"
@@ -58,6 +60,10 @@ struct PathwendOptions {
 QColor RandomWindowColour(uint32_t seed);
 // The view's next font size for Font Size +: 16, 24, 36 or 48 points by the current size.
 double NextFontSize(double points);
+// What the status line shows of the sentence of text (Windows-1252) that starts at start: its
+// words up to about SentenceOpeningLength characters, cut at a word's end ("..." marks the cut).
+inline constexpr int SentenceOpeningLength = 60;
+QString SentenceOpening(std::string_view text, int32_t start);
 
 class TfPathwendMain : public QWidget, private ReadLoopHost {
     Q_OBJECT
@@ -92,7 +98,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     QLabel* lblOsterfell = nullptr;
     // The status line: what the window has to say, such as the end of the book; hidden when empty.
     QFrame* pnlStatus = nullptr;
-    QLabel* lblStatus = nullptr;
+    TStatusLabel* lblStatus = nullptr;
     // The marks of the sentence and the word being spoken, on riched.
     FollowAlong* followAlong = nullptr;
 
@@ -127,6 +133,12 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool StopsAtChapterEnd() const { return stopAtChapterEnd_; }
     // The pass stops once the sentence being heard has ended.
     void StopAfterSentence();
+
+    // Shows text on the status line, which assistive technology hears as a status bar; empty
+    // hides it. Every action of the window says here what it did.
+    void ShowStatus(const QString& text);
+    // The name of the chapter that holds position; empty for a book without chapters.
+    QString PlaceName(int32_t position) const;
 
     // Click handlers. Errors leave them and are shown in the error box.
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
@@ -168,8 +180,6 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // the line is not wholly in sight, else the view stays.
     void ShowPlace(int32_t position, bool nearTop);
     bool IsChapterStart(int32_t position) const;
-    // Shows text on the status line; empty hides it.
-    void ShowStatus(const QString& text);
     // The pass read the book to its end: the next Read starts at the top.
     void BookEnded();
     void LoadReadingPosition();

@@ -20,6 +20,36 @@
 
 namespace pathwend {
 
+namespace {
+
+// Qt's menus are windows of their own and take the application's highlight, light blue under
+// white text: the window's highlight, which reads well, goes to the menu and each of its submenus.
+void UseHighlightOf(const QWidget& window, QMenu& menu) {
+    QPalette palette = menu.palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Active, role, window.palette().color(QPalette::Active, role)),
+            palette.setColor(QPalette::Inactive, role, window.palette().color(QPalette::Active, role));
+    menu.setPalette(palette);
+    for (QAction* action : menu.actions())
+        if (action->menu()) UseHighlightOf(window, *action->menu());
+}
+
+void SelectFirstItem(QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            return menu.setActiveAction(action);
+}
+
+QString RateSaid(int rate) {
+    const char* end = rate >= MaxRate       ? ", the fastest"
+                      : rate <= MinRate     ? ", the slowest"
+                      : rate == DefaultRate ? ", normal"
+                                            : "";
+    return QStringLiteral("Speed %1 words per minute%2.").arg(rate).arg(QLatin1String(end));
+}
+
+} // namespace
+
 VoiceCatalog LibraryVoiceCatalog() {
     // Listed once: the menus and their labels ask often, the voices do not change meanwhile.
     const auto voices = [] {
@@ -129,8 +159,10 @@ VoiceMenu::VoiceMenu(QWidget& window, QTextEdit& view, std::string settingsPath,
         menu->addSeparator();
         emit ContextMenuOpening(menu);
         AddTo(*menu);
+        UseHighlightOf(window_, *menu);
         // Not exec(): a pass goes on reading while the menu is open.
         menu->popup(view.viewport()->mapToGlobal(pos));
+        SelectFirstItem(*menu);
     });
 }
 
@@ -151,14 +183,22 @@ void VoiceMenu::AddTo(QMenu& menu) {
             item(QStringLiteral("Same as narrator"), {}, current.empty());
             sub->addSeparator();
         } else if (catalog_.ownVoice) {
-            item(QString::fromStdString(catalog_.ownVoice()), std::string(DefaultNarratorVoice), current.empty());
+            item(QString::fromStdString(catalog_.ownVoice()), std::string(DefaultNarratorVoice),
+                 current.empty());
             sub->addSeparator();
         }
         std::vector<std::string> voices = EnglishVoices();
         if (!current.empty() && std::find(voices.begin(), voices.end(), current) == voices.end())
             voices.push_back(current); // chosen in the settings file: an MBROLA voice, say
+        std::vector<QString> labels;
         for (const std::string& voice : voices)
-            item(QString::fromStdString(catalog_.label ? catalog_.label(voice) : voice), voice, voice == current);
+            labels.push_back(Label(voice));
+        for (size_t i = 0; i < voices.size(); ++i) {
+            const bool alike = std::count(labels.begin(), labels.end(), labels[i]) > 1;
+            item(alike ? QStringLiteral("%1 (%2)").arg(labels[i], QString::fromStdString(voices[i]))
+                       : labels[i],
+                 voices[i], voices[i] == current);
+        }
     };
     // The speech service speaks a name without a module (a voice of the built-in engine) in its
     // own voice, the narrator's for dialogue: the menus check what is heard, never a name the
@@ -167,7 +207,8 @@ void VoiceMenu::AddTo(QMenu& menu) {
         return catalog_.ownVoice && name.find('/') == std::string::npos ? std::string() : name;
     };
     voiceList("Voice", "voiceMenu", heard(ReadSettings().narrator), false, &VoiceMenu::ChooseNarrator);
-    voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true, &VoiceMenu::ChooseDialogue);
+    voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true,
+              &VoiceMenu::ChooseDialogue);
     menu.addAction(faster_);
     menu.addAction(slower_);
     menu.addAction(normal_);
@@ -184,6 +225,10 @@ const VoiceSettings& VoiceMenu::ReadSettings() const {
     }
     if (!message.empty()) ShowProblem(message);
     return settings_;
+}
+
+QString VoiceMenu::Label(const std::string& voice) const {
+    return QString::fromStdString(catalog_.label ? catalog_.label(voice) : voice);
 }
 
 void VoiceMenu::Prepare() {
@@ -222,14 +267,18 @@ void VoiceMenu::NormalSpeed() {
 }
 
 void VoiceMenu::SetRate(int rate) {
-    if (rate != ReadSettings().rate && Save(RateKey, std::to_string(rate))) settings_.rate = rate;
+    if (rate != ReadSettings().rate && !Save(RateKey, std::to_string(rate))) return;
+    settings_.rate = rate;
+    emit Changed(RateSaid(rate));
 }
 
 void VoiceMenu::ChooseNarrator(const std::string& name) {
     ReadSettings();
     VoiceCheck found = catalog_.check(name);
     if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
-    if (Save(NarratorKey, found.name)) settings_.narrator = found.name;
+    if (!Save(NarratorKey, found.name)) return;
+    settings_.narrator = found.name;
+    emit Changed(QStringLiteral("Voice: %1.").arg(Label(found.name)));
     if (catalog_.warmUp) catalog_.warmUp(settings_.narrator);
 }
 
@@ -241,7 +290,10 @@ void VoiceMenu::ChooseDialogue(const std::string& name) {
         if (found.name.empty()) return ShowProblem("The voice " + name + ": " + found.problem);
         voice = found.name;
     }
-    if (Save(DialogueKey, voice)) settings_.dialogue = voice;
+    if (!Save(DialogueKey, voice)) return;
+    settings_.dialogue = voice;
+    emit Changed(voice.empty() ? QStringLiteral("Dialogue voice: same as narrator.")
+                               : QStringLiteral("Dialogue voice: %1.").arg(Label(voice)));
     if (catalog_.warmUp) catalog_.warmUp(settings_.dialogue);
 }
 

@@ -2,7 +2,8 @@
 // The listener's voice controls: the book view's context menu gains "Voice", "Dialogue voice",
 // "Faster", "Slower" and "Normal speed"; Ctrl+Up, Ctrl+Down and Ctrl+0 change the speed in steps
 // of 25 words per minute. Every change is saved to the [Voice] section at once and voices the
-// next sentence the window speaks.
+// next sentence the window speaks. The menu, however it is opened, shows with its first item
+// selected (a screen reader says it at once) and its highlight in the window's colours.
 #include <QObject>
 #include <functional>
 #include <string>
@@ -70,13 +71,16 @@ class VoiceMenu : public QObject {
 
     // Starts what the menus will need, without waiting for it (the program does once the window shows).
     void Prepare();
-    // Adds the voice items to a context menu; the menu may be shown and deleted later.
+    // Adds the voice items to a context menu; the menu may be shown and deleted later. Voices
+    // whose labels read alike are told apart by their names.
     void AddTo(QMenu& menu);
     QAction* FasterAction() const { return faster_; }
     QAction* SlowerAction() const { return slower_; }
     QAction* NormalSpeedAction() const { return normal_; }
 
   signals:
+    // What a control changed, in words for the status line: "Speed 200 words per minute.".
+    void Changed(const QString& said);
     // The view's context menu is being made: others may add their items, before the voice items.
     void ContextMenuOpening(QMenu* menu);
 
@@ -88,6 +92,7 @@ class VoiceMenu : public QObject {
     // The settings, read from the file the first time.
     const VoiceSettings& ReadSettings() const;
     const std::vector<std::string>& EnglishVoices();
+    QString Label(const std::string& voice) const;
 
     QWidget& window_;
     std::string settingsPath_;

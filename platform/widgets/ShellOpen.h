@@ -1,15 +1,20 @@
 #pragma once
-// Opening an address (web page or mailto:) through the desktop's URL handler. The address is
-// handed over as a URL, never as a command line; the result is not examined.
+// Opening an address (web page or mailto:) through the desktop's URL opener, xdg-open. The
+// address is handed over as the one argument of the program, never as a command line.
 #include <QString>
 #include <functional>
 
 namespace pathwend {
 
-void ShellOpen(const QString& url);
+// What stopped an address from opening, in words: "no program is installed that opens it".
+using OpenFailed = std::function<void(const QString& cause)>;
+
+// Starts opening url and returns at once. When the opener cannot be started or reports that it
+// failed, failed (if any) is called later, from the event loop.
+void ShellOpen(const QString& url, OpenFailed failed = {});
 
 using UrlHandler = std::function<void(const QString& url)>;
-// Replaces the handler (tests record the URLs); an empty function restores the desktop's.
+// Replaces the opener (tests record the URLs); an empty function restores the desktop's.
 UrlHandler SetUrlHandler(UrlHandler handler);
 
 } // namespace pathwend

@@ -1,5 +1,6 @@
 #include "platform/widgets/TBitBtn.h"
 
+#include <QKeyEvent>
 #include <QShortcutEvent>
 
 namespace pathwend {
@@ -11,6 +12,16 @@ bool TBitBtn::event(QEvent* event) {
         return true;
     }
     return QPushButton::event(event);
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat()) click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace pathwend

@@ -2,7 +2,8 @@
 // A push button whose keyboard accelerator (Alt + the underlined letter) clicks it at once, as
 // a Windows button does. Qt's own buttons animate a shortcut press for a tenth of a second and
 // fold a second press within that time into the first, so two presses that wait together for
-// the window (while a sentence is spoken) would give one click.
+// the window (while a sentence is spoken) would give one click. Enter and Return click a focused
+// button as Space does: a plain window, unlike a dialog, has no default button to take them.
 #include <QPushButton>
 
 namespace pathwend {
@@ -14,6 +15,7 @@ class TBitBtn : public QPushButton {
 
   protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace pathwend

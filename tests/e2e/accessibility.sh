@@ -76,6 +76,15 @@ fi
 
 # Reading beside a screen reader: no selection or focus event, the caret on the sentence heard.
 /usr/bin/python3 "$src/tests/e2e/atspi-client.py" "$work/opened" reading || fail "reading beside a screen reader failed"
+# Every action heard: a second window, on a book with chapters, for a client that follows the
+# status bar.
+key "$win" alt+c
+for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app" || fail "the reader failed closing before the status bar's run"
+rm -f "$work/pathwend.INI"
+start_reader
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+/usr/bin/python3 "$src/tests/e2e/atspi-client.py" actions-heard || fail "the status bar's client failed"
 
 # The accessibility bus goes away under the running window.
 kill "$a11y"

@@ -2,6 +2,7 @@
 """The reader's window as a screen reader meets it, over AT-SPI (at-spi2-core's bus, pyatspi).
 
     atspi-client.py OPENED_FILE [reading]        (DISPLAY and the session bus as for the reader)
+    atspi-client.py actions-heard      (what the status bar says after each action; see below)
 
 Finds the application "pathwend" on the accessibility bus and checks its tree against a table:
 names, roles, descriptions, the buttons' shortcuts, the links' actions, the book view's text and
@@ -257,6 +258,61 @@ def check_reading(app):
     print("PASS")
     return 0
 
+def actions_heard():
+    """atspi-client.py actions-heard: each action's words arrive at the status bar as a change of
+    its name; Return clicks a focused button; the context menu shows with its first item that
+    can be chosen selected ("Copy" is off while nothing is selected)."""
+    said = []  # the status bar's names, as their change events brought them
+
+    def on_name(event):
+        if event.source.getRoleName() == "status bar":
+            said.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    if not pump_until(find_app, 60):
+        fail("no application 'pathwend' on the accessibility bus")
+
+    def heard(keys, check, what):
+        before = len(said)
+        press(keys)
+        if not pump_until(lambda: any(check(s) for s in said[before:])):
+            fail(f"{keys} ({what}): the status bar said {said[before:]}")
+        print(f"{keys} ({what}): heard {said[before:][-1]!r}")
+
+    heard("alt+b", lambda s: s.startswith("Bookmark set in "), "Set Bookmark")
+    heard("ctrl+Next", lambda s: s == "Preface", "next chapter: the preface, after the title lines")
+    heard("ctrl+Next", lambda s: s.startswith("Chapter I: "), "next chapter")
+    heard("alt+Right", lambda s: len(s.split()) >= 3 and len(s) <= 61, "a sentence forward: its first words")
+    heard("ctrl+Up", lambda s: s == "Speed 200 words per minute.", "faster")
+    for _ in range(3):  # from Read to Go To Bookmark
+        press("Tab")
+    focus_to("push button", "Go To Bookmark")
+    heard("Return", lambda s: s.startswith("At the bookmark, in "), "Return on Go To Bookmark")
+
+    before = len(shown_menus)
+    press("shift+F10")
+    menu = pump_until(lambda: next((m for m in shown_menus[before:] if m.childCount > 0), None))
+    if not menu:
+        fail("shift+F10 showed no menu")
+    items = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+    first = next((i for i in items if i is not None and i.name and i.getState().contains(pyatspi.STATE_ENABLED)),
+                 None)
+    if first is None:
+        fail("the menu has no item that can be chosen")
+    states = pump_until(lambda: first.getState().contains(pyatspi.STATE_SELECTED) or
+                        first.getState().contains(pyatspi.STATE_FOCUSED))
+    if not states:
+        fail(f"the menu's first item {first.name!r} is not selected")
+    print(f"shift+F10: the menu shows with {first.name!r} selected")
+    press("Escape")
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "actions-heard":
+    actions_heard()
+    print("actions heard")
+    sys.exit(0)
 
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")

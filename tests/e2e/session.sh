@@ -2,7 +2,8 @@
 #   . tests/e2e/session.sh NAME
 # gives a private work folder $work (named after NAME), the array pids of processes to end at exit,
 # fail MESSAGE, now (milliseconds), and
-#   start_display           an Xvfb display of our own for this shell (DISPLAY, QT_QPA_PLATFORM=xcb)
+#   start_display [WxH]     an Xvfb display of our own for this shell (DISPLAY, QT_QPA_PLATFORM=xcb),
+#                           1024x768 unless given
 #   start_sound             a private PulseAudio null sink (pulse-null-sink.sh), recorded from then on
 #                           into $work/rec.raw, measured by
 #     seconds               how many seconds are recorded so far
@@ -47,7 +48,7 @@ now() { date +%s%3N; }
 # -noreset: by default the server resets whenever its last client goes (an xdotool search, a
 # window that closed), and a program connecting during the reset is refused.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     local xvfb=$!
     pids+=($xvfb)
     for _ in $(seq 1200); do

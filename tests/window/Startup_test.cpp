@@ -25,6 +25,10 @@ namespace {
 using test::WindowTest;
 using test::WriteFile;
 
+// A screen with room for the window anywhere near its design place.
+[[maybe_unused]] const bool screens = test::UseOffscreenScreens(
+    R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1}]})");
+
 QPoint Centred() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     return {screen.width() / 2 - 780 / 2, screen.height() / 2 - 600 / 2};
@@ -41,7 +45,8 @@ TEST_F(WindowTest, PlacesTheWindowFromTheSettingsFile) {
         {"names in another case", "[metrics]\nleft=301\nTOP=201\n", 301, 201},
         {"letters", "[Metrics]\nLeft=abc\nTop=20\n", {}, 20},
         {"hexadecimal", "[Metrics]\nLeft=0x10\nTop=$20\n", 16, 32},
-        {"negative: partly off the screen", "[Metrics]\nLeft=-50\nTop=-40\n", -50, -40},
+        {"negative: moved onto the screen", "[Metrics]\nLeft=-50\nTop=-40\n", 0, 0},
+        {"beyond the screen: moved onto it", "[Metrics]\nLeft=1900\nTop=1190\n", 1920 - 780, 1200 - 600},
         {"outside 32 bits", "[Metrics]\nLeft=2147483648\nTop=-2147483649\n", {}, {}},
         {"other section only", "[Bookmarks]\nLeft=5\nTop=5\n", {}, {}},
     };
@@ -83,7 +88,7 @@ TEST_F(WindowTest, WithoutTheBookTheWindowStillOpensSizedColouredAndPlaced) {
 
     EXPECT_EQ(errors, std::vector<QString>{"Cannot open file Pathwend.rtf: No such file or directory."});
     EXPECT_EQ(window->size(), QSize(772, 575));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->maximumSize(), QSize(772, 575));
     EXPECT_EQ(window->palette().color(QPalette::Window), RandomWindowColour(seed));
     EXPECT_EQ(window->pos(), QPoint(40, 30));
     EXPECT_EQ(window->riched->TextLength(), 0);
@@ -216,6 +221,22 @@ TEST_F(WindowTest, AnUnwritableSettingsFileAtCloseIsReportedAndTheWindowStillGoe
     Open("Text.\n");
     Close();
     EXPECT_EQ(errors, std::vector<QString>{"Unable to write to " + settingsPath + ": Not a directory."});
+}
+
+// What waits for the window's first paint (the voice, the media keys) sees it, whatever covers it.
+TEST_F(WindowTest, TheWindowItselfPaintsWhenItShows) {
+    Open("Text.\n");
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paint;
+    window->installEventFilter(&paint);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paint.seen; }));
+    window->removeEventFilter(&paint);
 }
 
 TEST_F(WindowTest, ShowsItsCaptionAndKeepsItsSize) {

@@ -23,6 +23,22 @@
 
 namespace pathwend::test {
 
+// Before the application exists: Qt's offscreen platform (unless the tests run on another) gets
+// the screens of a configuration (a JSON "screens" list of name, x, y, width, height,
+// logicalDpi and dpr), given here as its text.
+inline bool UseOffscreenScreens(const char* json) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return false;
+    static QTemporaryDir folder;
+    const QString path = folder.filePath("screens.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(json);
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    return true;
+}
+
 inline void EnsureApplication() {
     static int argc = 1;
     static char name[] = "pathwend_test";

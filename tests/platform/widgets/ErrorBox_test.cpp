@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
 
 #include "platform/widgets/ShellOpen.h"
+#include "tests/platform/widgets/QtTestApplication.h"
 
 // Readable QStrings in failure messages.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -55,6 +61,51 @@ TEST(ShellOpen, HandsTheAddressToTheInstalledHandler) {
     ShellOpen("mailto:someone@example.org");
     EXPECT_TRUE(SetUrlHandler({}));
     EXPECT_EQ(opened, std::vector<QString>{"mailto:someone@example.org"});
+}
+
+// The desktop's opener as it really runs: a stand-in xdg-open first on PATH, or none at all.
+TEST(ShellOpen, AFailingOpenerIsReportedWithItsCause) {
+    const struct {
+        const char* script; // empty: no xdg-open on PATH
+        std::optional<QString> cause;
+    } cases[] = {
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
+         "no method available for opening 'https://example.org/'"},
+        {"exit 3", "no program is installed that opens it"},
+        {"exit 4", "the program that opens it failed"},
+        {"", "no program to open addresses (xdg-open) is installed"},
+        {"exit 0", std::nullopt},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        QTemporaryDir bin;
+        const QString opener = bin.filePath("xdg-open");
+        bool ended = false;
+        if (*c.script) {
+            QFile file(opener);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            // The stand-in leaves a mark when it ends, so that a success is waited for too.
+            file.write(QByteArray("#!/bin/sh\ntrap ': >\"$0.done\"' EXIT\n") + c.script + "\n");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toLocal8Bit());
+        std::optional<QString> cause;
+        ShellOpen("https://example.org/", [&](const QString& why) { cause = why, ended = true; });
+        QElapsedTimer clock;
+        clock.start();
+        const auto done = [&] {
+            return ended || (c.cause == std::nullopt && QFile::exists(opener + ".done"));
+        };
+        while (!done() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A success calls nothing: let its end reach the event loop before looking.
+        for (int i = 0; i < 20 && !ended && !c.cause; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        qputenv("PATH", path);
+        EXPECT_EQ(cause, c.cause);
+    }
 }
 
 } // namespace
