@@ -11,7 +11,7 @@ dark_shot=${3:-}
 scaled_shot=${4:-}
 . "$src/tests/e2e/session.sh" fit
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 start_display 1280x800
 start_sound

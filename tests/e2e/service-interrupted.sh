@@ -16,7 +16,7 @@ src=$(cd "$2" && pwd)
 shots=${3:-}
 . "$src/tests/e2e/session.sh" e2e-interrupted
 
-cp "$build/pathwend" "$work/pathwend"
+cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 printf '%s\r\n%s\r\n%s\r\n' \
     "The boats that came up the river from the sea waited at the bend below the town for the tide to turn, and their crews sat on the wall and watched the water go by." \
     "Then the tide turned." \
