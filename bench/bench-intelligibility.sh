@@ -3,15 +3,16 @@
 # trained on human speech (pocketsphinx with its en-us model) hears it: sentences of the book are
 # spoken with every voice through the export (--audio, WAV), transcribed, and compared word by
 # word with the book's text. Reports the word error rate per voice, lowest first, the default
-# voice marked, and how far the default lies from each other voice, with its 95 % interval. Where Festival's and Flite's own programs are installed, the same sentences are
-# also spoken by them (text2wave with the HTS voice, flite with slt and rms) as yardsticks: what
-# the engines give without this program.
+# voice marked, and how far the default lies from each other voice, with its 95 % interval. Where
+# Festival's and Flite's own programs are installed, the same sentences are also spoken by them
+# (text2wave with the HTS voice, flite with slt and rms) as yardsticks: what the engines give
+# without this program.
 # Usage: bench/bench-intelligibility.sh <builddir> [sentences] [voices]
-#   sentences: how many (default 80); voices: a Perl pattern the names must match (default all),
+#   sentences: how many (default 320); voices: a Perl pattern the names must match (default all),
 #   e.g. 'festival|text2wave'.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-count=${2:-80}
+count=${2:-320}
 only=${3:-.}
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool="$build/pathwend-export"
