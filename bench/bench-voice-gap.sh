@@ -14,7 +14,7 @@ bench="$build/bench/voice_gap_bench"
 trap '[ -n "${PATHWEND_PULSE_DIR:-}" ] && "$tests/pulse-null-sink.sh" stop "$PATHWEND_PULSE_DIR" || true' EXIT
 eval "$("$tests/pulse-null-sink.sh" start)"
 status=0
-for voice in festival:cmu_us_slt_arctic_hts flite:slt en-us; do
+for voice in flite:rms festival:cmu_us_slt_arctic_hts flite:slt en-us; do
   "$bench" "$voice" "$runs" || status=$?
 done
 exit $status

@@ -39,9 +39,13 @@ constexpr LabelRow Labels[] = {
     {"flite:kal16", "English (America), male, an older voice"},
 };
 
-// The most natural voices first: the narrator's default is the first installed.
-constexpr std::string_view NarratorOrder[] = {"festival:cmu_us_slt_arctic_hts", "flite:slt"};
-constexpr std::string_view DialogueOrder[] = {"flite:rms", "flite:awb"};
+// The narrator's default is the first of these installed: the natural voices, the one a listener
+// understands best first. Flite's rms gets fewest of the book's words wrong with a speech
+// recogniser (bench/bench-intelligibility.sh: 19.4 % of 320 sentences, Festival's HTS voice
+// 21.3 %; Flite's slt 26 % of 160); Festival's voice comes next. Quoted speech takes the first of
+// the other list that is not the narrator's, so that it is heard as another voice.
+constexpr std::string_view NarratorOrder[] = {"flite:rms", "festival:cmu_us_slt_arctic_hts", "flite:slt"};
+constexpr std::string_view DialogueOrder[] = {"festival:cmu_us_slt_arctic_hts", "flite:slt", "flite:awb"};
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -130,6 +134,12 @@ std::vector<VoiceEntry> SpeakingVoices(bool englishOnly) {
                               LabelOf(name) + " (" + std::string(synthesizer.EngineName()) + " " + voice + ")"});
         }
     }
+    const auto rank = [](const VoiceEntry& v) {
+        return std::find(std::begin(NarratorOrder), std::end(NarratorOrder), v.name) -
+               std::begin(NarratorOrder);
+    };
+    std::stable_sort(voices.begin(), voices.end(),
+                     [&](const VoiceEntry& a, const VoiceEntry& b) { return rank(a) < rank(b); });
     for (const auto& [name, label] : EspeakVoiceLabels(englishOnly))
         voices.push_back({name, "espeak-ng", label + " (espeak-ng " + name + ")"});
     return voices;

@@ -22,15 +22,17 @@ struct VoiceEntry {
     bool operator==(const VoiceEntry&) const = default;
 };
 
-// The voices that can speak here, the most natural first: Festival's, then Flite's, then
-// espeak-ng's (only the English ones when englishOnly). A voice whose package is missing is not
-// among them. Throws std::runtime_error when espeak-ng cannot start.
+// The voices that can speak here: the natural ones in the order the narrator's default is chosen
+// from (the default first), then Festival's and Flite's others, then espeak-ng's (only the English
+// ones when englishOnly). A voice whose package is missing is not among them. Throws
+// std::runtime_error when espeak-ng cannot start.
 std::vector<VoiceEntry> SpeakingVoices(bool englishOnly);
 
-// The most natural voice installed: Festival's HTS voice, else Flite's slt, else espeak-ng's en-us.
+// The natural voice installed that a listener understands best: Flite's rms, else Festival's HTS
+// voice, else Flite's slt, else espeak-ng's en-us.
 std::string NaturalNarrator();
-// A natural voice for quoted speech that is not the narrator's (Flite's rms) where one is
-// installed; empty otherwise (the narrator's voice speaks it).
+// A natural voice for quoted speech that is not the narrator's (Festival's HTS voice, else
+// Flite's slt) where one is installed; empty otherwise (the narrator's voice speaks it).
 std::string NaturalDialogue(std::string_view narrator);
 // The voice settings a listener who chose nothing hears.
 VoiceSettings NaturalVoiceSettings();

@@ -30,6 +30,11 @@ constexpr std::string_view PreferredVoicePackage = "festvox-us-slt-hts";
 
 // Syllables of an emphasised word take this much longer than the voice would give them.
 constexpr double EmphasisStretch = 1.3;
+// An utterance of up to this many sounds is made in one piece; one of more has its first phrase
+// made alone, so that its first sound is not kept waiting for the rest: making the voice's
+// parameters and samples takes about 2.5 ms a sound on a busy core, a quarter of a second for the
+// longest utterance made in one piece.
+constexpr size_t WholeUtteranceSounds = 100;
 // The pause the voice makes at a comma, kept where a sentence was cut.
 constexpr double ClausePauseSeconds = 0.15;
 // Samples handed to the sink at a time: a cancelled text stops after one of these.
@@ -135,7 +140,7 @@ std::string LispString(const std::string& text) {
 
 // The steps of Festival's Text utterance type up to its waveform, in three parts so that we can
 // choose the lexicon's entries and mark the accents in between; then the HTS labels of the sounds
-// from first to last (their indices), a phrase at a time.
+// from first to last (their indices), of the whole utterance or a part of it.
 constexpr const char* Definitions = R"((begin
   (define (pathwend_tokens utt)
     (Initialize utt) (Text utt) (Token_POS utt) (Token utt) (POS utt) utt)
@@ -297,8 +302,8 @@ class FestivalWorker {
         outputsChanged_.notify_all();
     }
 
-    // Says one stretch, a phrase at a time, each phrase's samples and words counted from position
-    // on, which it advances.
+    // Says one stretch, in one piece or two (see there), each piece's samples and words counted
+    // from position on, which it advances.
     void SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position);
 
     std::mutex mutex_;
@@ -391,14 +396,18 @@ void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job
     }
     if (segments.empty()) return;
 
-    // Phrase by phrase: each label carries its context, so the phones from one pause of the
-    // utterance to the next sound alone as they do within the whole, and the first phrase is
-    // heard while the rest is made. The pause between two phrases ends the one and starts the
-    // other, and is said once.
+    // The HTS engine smooths the voice's parameters over all it is given at once, and gives
+    // them their natural spread (their global variance) over that whole: a phrase made alone
+    // comes out less clear than within its sentence, as a speech recogniser hears plainly. So
+    // an utterance is made in one piece, as Festival's own programs make it. Only a long one,
+    // whose making would keep its first sound waiting, has its first phrase made alone, heard
+    // while the rest is made in one piece. Each label carries its context, so the pause
+    // between the two ends the one and starts the other, and is said once.
     const auto isPause = [&](size_t i) { return segments[i]->name() == "pau"; };
     std::vector<size_t> cuts = {0};
-    for (size_t i = 1; i + 1 < segments.size(); ++i)
-        if (isPause(i)) cuts.push_back(i);
+    if (segments.size() > WholeUtteranceSounds)
+        for (size_t i = 1; i + 1 < segments.size() && cuts.size() == 1; ++i)
+            if (isPause(i)) cuts.push_back(i);
     cuts.push_back(segments.size() - 1);
     const int period = engine.FramePeriod();
     std::set<EST_Item*> told;

@@ -4,8 +4,9 @@
 // Festival's interpreter keeps global state and is not thread-safe: one thread of ours owns it
 // for the whole process, started on the first synthesis; callers on any thread hand it their
 // texts and receive the samples and words on their own thread. A sentence is one utterance of
-// Festival's, voiced by the HTS engine a phrase at a time (from one of its pauses to the next),
-// so the first samples come once the first phrase is made. Same text, same samples.
+// Festival's, voiced by the HTS engine in one piece; a long one has its first phrase (up to its
+// first pause) voiced alone, so its first samples come once that phrase is made. Same text, same
+// samples.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -288,16 +288,15 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
                                                                            {"genre", "Audiobook"}})
             EXPECT_EQ(probe.tags.count(key) ? probe.tags.at(key) : "", value) << key;
         EXPECT_EQ(probe.tags["date"].size(), 4u);
-        // Spoken by the most natural voice installed, Festival's, as no voice was asked for.
-        EXPECT_NE(probe.tags["comment"].find("festival:cmu_us_slt_arctic_hts"), std::string::npos)
-            << probe.tags["comment"];
+        // Spoken by the natural voice understood best, Flite's rms, as no voice was asked for.
+        EXPECT_NE(probe.tags["comment"].find("flite:rms"), std::string::npos) << probe.tags["comment"];
         if (c.extension == "m4b") {
             // An audiobook to Apple's players (media kind 2), read by the voice as its narrator.
             TagLib::MP4::File m4b(book.c_str());
             ASSERT_TRUE(m4b.isValid());
             EXPECT_EQ(m4b.tag()->item("stik").toByte(), 2);
             EXPECT_EQ(m4b.tag()->item("\251nrt").toStringList().toString().to8Bit(true),
-                      "Festival, voice festival:cmu_us_slt_arctic_hts");
+                      "Flite, voice flite:rms");
         }
         fs::remove(book);
     }

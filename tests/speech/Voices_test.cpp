@@ -191,13 +191,14 @@ TEST(Voices, AVoiceThatCannotSpeakSaysWhy) {
     EXPECT_FALSE(CheckVoice("nonesuch-voice").problem.empty());
 }
 
-TEST(Voices, TheDefaultIsTheMostNaturalInstalledAndListedFirst) {
+TEST(Voices, TheDefaultIsTheNaturalVoiceUnderstoodBestAndListedFirst) {
     const std::vector<VoiceEntry> voices = SpeakingVoices(true);
     ASSERT_FALSE(voices.empty());
     EXPECT_EQ(voices.front().name, NaturalNarrator());
-    EXPECT_EQ(NaturalNarrator(), "festival:cmu_us_slt_arctic_hts");
-    EXPECT_EQ(NaturalDialogue(NaturalNarrator()), "flite:rms");
-    EXPECT_EQ(NaturalDialogue("flite:rms"), "flite:awb");
+    EXPECT_EQ(NaturalNarrator(), "flite:rms");
+    EXPECT_EQ(voices.at(1).name, "festival:cmu_us_slt_arctic_hts");
+    EXPECT_EQ(NaturalDialogue(NaturalNarrator()), "festival:cmu_us_slt_arctic_hts");
+    EXPECT_EQ(NaturalDialogue("festival:cmu_us_slt_arctic_hts"), "flite:slt");
     for (const VoiceEntry& voice : voices)
         EXPECT_EQ(CheckVoice(voice.name).name, voice.name);
 }

@@ -123,16 +123,23 @@ TEST(FestivalSynth, ProsodyElementsChangeTheirWords) {
         const char16_t* to;
         std::function<double(std::span<const int16_t>)> measure;
         double atLeast, atMost;
+        // Compared with the paragraph where the element opens so instead of not at all: a
+        // stretch made alone does not sound exactly as it does within its sentence.
+        const char16_t* instead = nullptr;
     } cases[] = {
         {u"<emph>", u"</emph>", u"old", u"ferry", length, 1.15, 2},
         {u"<rate speed=\"-5\">", u"</rate>", u"slowly", u"higher", length, 1.4, 2},
         {u"<pitch middle=\"10\">", u"</pitch>", u"higher", u"softly",
          [](std::span<const int16_t> s) { return signal::MedianF0(s, Rate()); }, 1.3, 1.55},
-        {u"<volume level=\"50\">", u"</volume>", u"softly", u"then", signal::Rms, 0.45, 0.55},
+        {u"<volume level=\"50\">", u"</volume>", u"softly", u"then", signal::Rms, 1.98, 2.02,
+         u"<volume level=\"25\">"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from, c.from + std::char_traits<char16_t>::length(c.from)));
-        const Spoken plain = Speak(Without(Paragraph, c.open, c.close));
+        std::u16string other = Paragraph;
+        if (c.instead)
+            other.replace(other.find(c.open), std::char_traits<char16_t>::length(c.open), c.instead);
+        const Spoken plain = Speak(c.instead ? other : Without(Paragraph, c.open, c.close));
         const double ratio =
             c.measure(Between(marked, c.from, c.to)) / c.measure(Between(plain, c.from, c.to));
         EXPECT_GE(ratio, c.atLeast);
@@ -223,6 +230,35 @@ TEST(FestivalSynth, StreamsByPhraseAndStopsWhenAsked) {
         EXPECT_GT(wordsBeforeFirstSamples, 0u);
         EXPECT_LT(wordsBeforeFirstSamples, whole.words.size() / 2);
         EXPECT_EQ(Speak(text).samples, whole.samples);
+    }
+}
+
+// A sentence is made in one piece, though it has two phrases, as Festival's own programs make
+// it: the voice's parameters are smoothed over the whole, and it is understood better so. Only
+// a long one has its first phrase made alone. Each piece comes to the sink in blocks of one
+// size but its last, which is shorter.
+TEST(FestivalSynth, ASentenceIsMadeInOnePieceALongOneInTwo) {
+    const struct {
+        std::u16string text;
+        size_t pieces;
+    } cases[] = {
+        {u"So you see, she has come to Pathwend to learn her trade.", 1},
+        {u"He said that Fort Ysselby was a fine site, with a fine future, and that he wished it well.", 1},
+        {u"The road wound down from the hills toward the river, and the evening light lay gold upon the "
+         u"water while the old ferryman sat on his bench by the landing and watched the boats come slowly "
+         u"in.",
+         2},
+    };
+    for (const auto& c : cases) {
+        std::vector<size_t> blocks;
+        FestivalSynthesizer().Synthesize(c.text, {}, [&](std::span<const int16_t> s) {
+            blocks.push_back(s.size());
+            return true;
+        });
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(
+            size_t(std::count_if(blocks.begin(), blocks.end(), [&](size_t n) { return n != blocks[0]; })),
+            c.pieces);
     }
 }
 
