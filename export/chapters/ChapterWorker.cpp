@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/chapters/ChapterAudio.h"
+#include "export/chapters/LargePages.h"
 #include "export/writers/Captions.h"
 #include "platform/Codepage1252.h"
 #include "speech/Voices.h"
@@ -61,6 +62,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
         const WordSink* wordSink = withCaptions ? &words : nullptr;
         std::vector<int16_t> spoken;
         spoken.reserve(ExpectedSamples(chapter, std::min(job.narration.rate, job.dialogue.rate)));
+        AdviseLargePages(spoken.data(), spoken.capacity() * sizeof(int16_t));
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
