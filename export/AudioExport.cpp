@@ -228,7 +228,9 @@ std::string WorkerEnd(const ChapterWorker& worker, int status) {
     return "Speaking " + worker.Job().displayName + " ended early";
 }
 
-// Runs the files' workers, at most jobs at a time, longest chapter first. Each finished file
+// Runs the files' workers, longest chapter first, with at most jobs of them speaking at a time: a
+// worker that has spoken its chapter's last text only masters and writes its file, and waits for
+// the disk, so the next one starts then. Each finished file
 // gets its final name when publish, else it is left under its temporary name for the caller.
 class ExportRun {
   public:
@@ -246,7 +248,7 @@ class ExportRun {
         });
         size_t next = 0;
         while (next < order.size() || !running_.empty()) {
-            while (next < order.size() && running_.size() < static_cast<size_t>(jobs))
+            while (next < order.size() && Speaking() < static_cast<size_t>(jobs))
                 Start(files_[order[next++]]);
             Wait(terminal ? 200 : -1);
             progress_.Tick();
@@ -269,6 +271,12 @@ class ExportRun {
     }
 
   private:
+    size_t Speaking() const {
+        return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](const Running& r) {
+            return r.spoken < r.file->chapter->texts.size();
+        }));
+    }
+
     void Start(const ChapterFile& file) {
         ChapterJob job;
         job.chapter = file.chapter;
