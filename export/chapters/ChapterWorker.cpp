@@ -15,6 +15,7 @@
 
 #include "export/chapters/ChapterAudio.h"
 #include "export/chapters/LargePages.h"
+#include "export/common/ChildOutput.h"
 #include "export/writers/Captions.h"
 #include "platform/Codepage1252.h"
 #include "speech/Voices.h"
@@ -28,13 +29,9 @@ namespace {
 constexpr char TextDone = 'T';
 constexpr char ErrorMark = 'E';
 
+// The parent gone, nobody is left to tell.
 void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return; // the parent is gone: nobody to tell
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    ChildOutput::WriteAll(fd, bytes);
 }
 
 // Room for a chapter's samples, so that they are not copied as they grow: a little more than the
