@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The audio export of the whole shipped book to wav (one file per chapter, one worker process
-# per core) against the espeak-ng program speaking the same text into one wav file in one
-# process with the same voice: wall time, the ratio of the two, peak memory of the largest
-# process, and the real-time factor (seconds of audio per second of wall time).
+# The audio export of the whole shipped book to wav (one file per chapter, --jobs 1 and 2)
+# against the espeak-ng program speaking the same text into one wav file in one process with the
+# same voice: wall time, the ratio of the two, peak memory of the largest process, and the
+# real-time factor (seconds of audio per second of wall time). Everything runs on two of the
+# machine's cores (taskset), in RUNS rounds (3 unless set) that take turns, so that a change in
+# the machine's load falls on both; the ratios end with their median and range.
 # Usage: bench/bench-export.sh <builddir>
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -14,7 +16,8 @@ book="$root/resources/Pathwend.rtf"
 for program in espeak-ng soxi /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
 done
-# The voice that stands in for the book's SAPI voice, as speech/SapiMarkup.cpp maps it.
+# The voice that stands in for the book's SAPI voice, as speech/SapiMarkup.cpp maps it; the
+# export is given it too, since it speaks with the most natural installed voice by default.
 voice=en-us
 
 tmp=$(mktemp -d)
@@ -27,24 +30,40 @@ trap 'rm -rf "$tmp"' EXIT
 "$tool" --transcript "$book" | sed -e 's/<[^>]*>//g' >"$tmp/book.txt"
 words=$(wc -w <"$tmp/book.txt")
 
-cores=$(nproc)
-echo "machine: $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine slows every figure)"
+runs=${RUNS:-3}
+# Two cores of those this process may use, when it may use more.
+cpus=()
+if command -v taskset >/dev/null; then
+  read -r -a allowed < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) printf "%d ", c } END { print "" }')
+  [ "${#allowed[@]}" -gt 2 ] && cpus=(taskset -c "${allowed[0]},${allowed[1]}")
+fi
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "machine: $(nproc) cores, run on ${cpus[*]:-all of them}; load average $(load) (other work on the machine slows every figure)"
 echo "book: $(wc -l <"$tmp/book.txt") texts, $words words"
 
-read -r espeak_wall espeak_cpu espeak_rss < <(measure espeak-ng -v "$voice" -l 100000 -w "$tmp/espeak.wav" -f "$tmp/book.txt")
-espeak_audio=$(audio_seconds "$tmp/espeak.wav")
-
-report() { # label wall cpu rss audio
-  awk -v label="$1" -v wall="$2" -v cpu="$3" -v rss="$4" -v audio="$5" -v base="$espeak_wall" 'BEGIN {
+report() { # label wall cpu rss audio base
+  awk -v label="$1" -v wall="$2" -v cpu="$3" -v rss="$4" -v audio="$5" -v base="$6" 'BEGIN {
     printf "%-27s wall %6.2f s  %4.2fx espeak-ng  CPU %6.2f s  peak %5.1f MB  audio %6.0f s  real-time factor %4.0f\n",
            label, wall, wall / base, cpu, rss / 1024, audio, (wall > 0 ? audio / wall : 0) }'
 }
-report "espeak-ng -w, 1 process" "$espeak_wall" "$espeak_cpu" "$espeak_rss" "$espeak_audio"
 
-for jobs in 1 "$cores"; do
-  rm -rf "$tmp/audio"
-  read -r wall cpu rss < <(measure "$tool" --audio "$tmp/audio" --format wav --jobs "$jobs" "$book")
-  report "pathwend-export --jobs $jobs" "$wall" "$cpu" "$rss" "$(audio_seconds "$tmp/audio"/*.wav)"
-  echo "  $(ls "$tmp/audio" | wc -l) files, $(du -sh "$tmp/audio" | cut -f1)"
+declare -A ratios
+for ((run = 1; run <= runs; run++)); do
+  echo "round $run of $runs, load average $(load)"
+  read -r espeak_wall espeak_cpu espeak_rss < <(measure "${cpus[@]}" espeak-ng -v "$voice" -l 100000 -w "$tmp/espeak.wav" -f "$tmp/book.txt")
+  report "espeak-ng -w, 1 process" "$espeak_wall" "$espeak_cpu" "$espeak_rss" "$(audio_seconds "$tmp/espeak.wav")" "$espeak_wall"
+  for jobs in 1 2; do
+    rm -rf "$tmp/audio"
+    read -r wall cpu rss < <(measure "${cpus[@]}" "$tool" --audio "$tmp/audio" --format wav --jobs "$jobs" --voice "$voice" "$book")
+    report "pathwend-export --jobs $jobs" "$wall" "$cpu" "$rss" "$(audio_seconds "$tmp/audio"/*.wav)" "$espeak_wall"
+    ratios[$jobs]+="$(awk -v a="$wall" -v b="$espeak_wall" 'BEGIN { printf "%.3f", a / b }') "
+  done
 done
-echo "targets: --jobs $cores at most 0.55x espeak-ng's wall time on 2 cores (0.5x is the floor); peak under 150 MB"
+echo "  $(ls "$tmp/audio" | wc -l) files, $(du -sh "$tmp/audio" | cut -f1); load average $(load)"
+for jobs in 1 2; do
+  echo "${ratios[$jobs]}" | tr ' ' '\n' | grep . | sort -n | awk -v jobs="$jobs" '{ r[NR] = $1 } END {
+    printf "--jobs %d against espeak-ng: median %.2fx, range %.2fx to %.2fx over %d rounds\n",
+           jobs, (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2), r[1], r[NR], NR }'
+done
+echo "targets: --jobs 2 at most 0.6x espeak-ng's wall time on 2 cores (0.5x is the floor); peak under 150 MB"

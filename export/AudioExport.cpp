@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <poll.h>
-#include <sstream>
 #include <sched.h>
+#include <sstream>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "export/chapters/BookChapters.h"
 #include "export/chapters/ChapterWorker.h"
 #include "export/common/BookInfo.h"
+#include "export/common/ChildOutput.h"
 #include "export/common/Cover.h"
 #include "export/common/ExportProgress.h"
 #include "export/common/OutputFolder.h"
@@ -156,62 +158,45 @@ ChosenVoices ChooseVoices(const ExportOptions& options) {
 }
 
 // Chooses the voices in a process of its own: this one must start no engine before it forks the
-// workers. The engines' own complaints (a missing MBROLA program) stay out of the progress.
-ChosenVoices ChooseVoicesInChild(const ExportOptions& options) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw std::runtime_error(std::string("Cannot check the voice: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+// workers. The engines' own complaints (a missing MBROLA program) stay out of the progress. The
+// child chooses while this process goes on (reads the book); Take gives its choice.
+class VoiceChoice {
+  public:
+    explicit VoiceChoice(const ExportOptions& options)
+        : child_(
+              [&options](int fd) {
+                  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+                  ChosenVoices chosen;
+                  try {
+                      chosen = ChooseVoices(options);
+                  } catch (const std::exception& error) {
+                      chosen.problem = error.what();
+                  }
+                  ChildOutput::WriteAll(fd, chosen.narrator + '\n' + chosen.dialogue + '\n' +
+                                                std::to_string(chosen.sampleRate) + '\n' + chosen.problem);
+              },
+              "Cannot check the voice") {}
+
+    ChosenVoices Take() {
         ChosenVoices chosen;
-        try {
-            chosen = ChooseVoices(options);
-        } catch (const std::exception& error) {
-            chosen.problem = error.what();
-        }
-        const std::string report = chosen.narrator + '\n' + chosen.dialogue + '\n' +
-                                   std::to_string(chosen.sampleRate) + '\n' + chosen.problem;
-        for (std::string_view rest = report; !rest.empty();) {
-            const ssize_t written = ::write(fds[1], rest.data(), rest.size());
-            if (written <= 0 && errno != EINTR) break;
-            if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
-        }
-        ::_exit(0);
+        std::istringstream lines(child_.Take().bytes);
+        std::string rate;
+        if (!std::getline(lines, chosen.narrator) || !std::getline(lines, chosen.dialogue) ||
+            !std::getline(lines, rate))
+            return {{}, {}, 0, "The speech engines could not be asked about the voices"};
+        chosen.sampleRate = std::atoi(rate.c_str());
+        std::getline(lines, chosen.problem, '\0');
+        return chosen;
     }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (;;) {
-        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        report.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ChosenVoices chosen;
-    std::istringstream lines(report);
-    std::string rate;
-    if (!std::getline(lines, chosen.narrator) || !std::getline(lines, chosen.dialogue) || !std::getline(lines, rate))
-        return {{}, {}, 0, "The speech engines could not be asked about the voices"};
-    chosen.sampleRate = std::atoi(rate.c_str());
-    std::getline(lines, chosen.problem, '\0');
-    return chosen;
-}
+
+  private:
+    ChildOutput child_;
+};
 
 // The options with the voices chosen and the rate they are written at. A voice asked for that
 // cannot speak is an error that says why (the package to install, for instance).
-ExportOptions CheckedVoices(ExportOptions options, std::ostream&) {
-    const ChosenVoices chosen = ChooseVoicesInChild(options);
+ExportOptions CheckedVoices(ExportOptions options, VoiceChoice& choice) {
+    const ChosenVoices chosen = choice.Take();
     if (!chosen.problem.empty()) throw std::runtime_error(chosen.problem);
     options.voice = chosen.narrator;
     options.dialogueVoice = chosen.dialogue == chosen.narrator ? std::string() : chosen.dialogue;
@@ -228,7 +213,9 @@ std::string WorkerEnd(const ChapterWorker& worker, int status) {
     return "Speaking " + worker.Job().displayName + " ended early";
 }
 
-// Runs the files' workers, at most jobs at a time, longest chapter first. Each finished file
+// Runs the files' workers, longest chapter first, with at most jobs of them speaking at a time: a
+// worker that has spoken its chapter's last text only masters and writes its file, and waits for
+// the disk, so the next one starts then. Each finished file
 // gets its final name when publish, else it is left under its temporary name for the caller.
 class ExportRun {
   public:
@@ -246,7 +233,7 @@ class ExportRun {
         });
         size_t next = 0;
         while (next < order.size() || !running_.empty()) {
-            while (next < order.size() && running_.size() < static_cast<size_t>(jobs))
+            while (next < order.size() && Speaking() < static_cast<size_t>(jobs))
                 Start(files_[order[next++]]);
             Wait(terminal ? 200 : -1);
             progress_.Tick();
@@ -269,6 +256,12 @@ class ExportRun {
     }
 
   private:
+    size_t Speaking() const {
+        return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](const Running& r) {
+            return r.spoken < r.file->chapter->texts.size();
+        }));
+    }
+
     void Start(const ChapterFile& file) {
         ChapterJob job;
         job.chapter = file.chapter;
@@ -346,15 +339,10 @@ class ExportRun {
     size_t finished_ = 0;
 };
 
-} // namespace
-
-void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
-    ExportAudio(options, ReadBookChapters(options.bookFile), progressOut, terminal);
-}
-
-void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
-                 std::ostream& progressOut, bool terminal, bool withCover) {
-    const ExportOptions options = CheckedVoices(given, progressOut);
+// The chapters spoken into their files with the voices choice makes and the cover, when there is one.
+void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::vector<BookChapter>& chapters,
+                    std::ostream& progressOut, bool terminal, BookCover* cover) {
+    const ExportOptions options = CheckedVoices(given, choice);
     const AudioFormat* format = AudioFormatByName(options.format);
     if (!format) throw std::runtime_error("Unknown audio format " + options.format);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
@@ -367,7 +355,7 @@ void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& cha
         length += chapter.spokenLength;
     ExportProgress progress(progressOut, terminal, files.size(), length);
     ExportRun run(folder, std::move(files), *format, options, progress,
-                  withCover ? BookCoverJpeg() : std::vector<unsigned char>(), true);
+                  cover ? cover->Take() : std::vector<unsigned char>(), true);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
     } catch (...) {
@@ -378,8 +366,28 @@ void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& cha
     progress.Close();
 }
 
+} // namespace
+
+void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool terminal) {
+    // The voices are chosen and the cover drawn by children of their own while the book is read.
+    VoiceChoice choice(options);
+    BookCover cover;
+    const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
+    ExportChapters(options, choice, chapters, progressOut, terminal, &cover);
+}
+
+void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
+                 std::ostream& progressOut, bool terminal, bool withCover) {
+    VoiceChoice choice(given);
+    std::optional<BookCover> cover;
+    if (withCover) cover.emplace();
+    ExportChapters(given, choice, chapters, progressOut, terminal, cover ? &*cover : nullptr);
+}
+
 void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
-    const ExportOptions options = CheckedVoices(given, progressOut);
+    VoiceChoice choice(given);
+    BookCover drawing; // while the voices are chosen and the book is read
+    const ExportOptions options = CheckedVoices(given, choice);
     const fs::path path = options.audiobookFile;
     const std::string extension = path.extension().string();
     const AudioFormat* format = AudiobookFormatByExtension(extension.empty() ? extension : extension.substr(1));
@@ -410,7 +418,7 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     };
 
     ExportProgress progress(progressOut, terminal, files.size(), length);
-    std::vector<unsigned char> cover = BookCoverJpeg();
+    std::vector<unsigned char> cover = drawing.Take();
     ExportRun run(folder, files, streamFormat, options, progress, cover, false);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);

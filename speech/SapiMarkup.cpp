@@ -295,6 +295,7 @@ struct OpenElement {
     Kind kind;
     std::string open;  // SSML start tag ("" when the element has no effect)
     std::string close; // SSML end tag
+    std::string voice; // of a voice element: the espeak-ng voice it names
 };
 
 // Who reads the SSML: espeak-ng itself, or the desktop's speech service, whose output modules
@@ -314,9 +315,9 @@ class Translator {
     // sources, when given, receives for each byte of the result the index in the decoded input
     // of what produced it.
     explicit Translator(Reader reader, std::string_view voiceOverride = {},
-                        std::vector<size_t>* sources = nullptr)
+                        std::vector<size_t>* sources = nullptr, std::string_view voiceInUse = {})
         : reader_(reader), voiceOverride_(IsVoiceName(voiceOverride) ? voiceOverride : std::string_view{}),
-          sources_(sources) {}
+          voiceInUse_(voiceInUse), sources_(sources) {}
 
     std::string Run(const std::vector<Token>& tokens, size_t inputLength) {
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -417,22 +418,40 @@ class Translator {
         if (tag.closing) return Close(kind);
         if (kind == Kind::Emph && tag.empty) return;
         // An empty <voice/>, <pitch/> ... holds for the rest of its enclosing element, as in SAPI.
-        Open({kind, StartTag(kind, tag),
+        if (kind == Kind::Voice && reader_ == Reader::Espeak) {
+            std::string voice = EspeakVoiceOf(tag);
+            // The voice speaking here already: espeak-ng would load it and its dictionary again.
+            const bool speaking = voice == VoiceSpeaking();
+            return Open({kind, speaking ? std::string() : "<voice name=\"" + voice + "\">", "</voice>",
+                         std::move(voice)});
+        }
+        Open({kind,
+              StartTag(kind, tag),
               kind == Kind::Voice  ? "</voice>"
               : kind == Kind::Emph ? "</emphasis>"
-                                   : "</prosody>"});
+                                   : "</prosody>",
+              {}});
+    }
+
+    std::string EspeakVoiceOf(const Tag& tag) const {
+        if (!voiceOverride_.empty()) return std::string(voiceOverride_);
+        std::optional<std::string> voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("required"))));
+        if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
+        return voice.value_or(std::string(DefaultEspeakVoice));
+    }
+
+    // The espeak-ng voice that speaks at this point: the innermost open voice element's, else
+    // the one speaking when the text starts.
+    std::string_view VoiceSpeaking() const {
+        for (auto e = open_.rbegin(); e != open_.rend(); ++e)
+            if (e->kind == Kind::Voice) return e->voice;
+        return voiceInUse_;
     }
 
     std::string StartTag(Kind kind, const Tag& tag) const {
         switch (kind) {
-        case Kind::Voice: {
-            if (reader_ == Reader::SpeechService) return ""; // the listener's voice of the service
-            if (!voiceOverride_.empty()) return "<voice name=\"" + std::string(voiceOverride_) + "\">";
-            std::u32string name = VoiceNameIn(tag.Find("required"));
-            auto voice = EspeakVoiceForSapiName(ToUtf8(name));
-            if (!voice) voice = EspeakVoiceForSapiName(ToUtf8(VoiceNameIn(tag.Find("optional"))));
-            return "<voice name=\"" + voice.value_or(std::string(DefaultEspeakVoice)) + "\">";
-        }
+        case Kind::Voice:
+            return ""; // the listener's voice of the service
         case Kind::Emph:
             return "<emphasis level=\"strong\">";
         case Kind::Pitch: {
@@ -495,6 +514,7 @@ class Translator {
 
     Reader reader_;
     std::string_view voiceOverride_;
+    std::string_view voiceInUse_;
     std::string out_;
     std::vector<OpenElement> open_;
     std::vector<size_t>* sources_;
@@ -639,17 +659,17 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
 }
 
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride,
-                          std::vector<uint32_t>* sources) {
+                          std::vector<uint32_t>* sources, std::string_view voiceInUse) {
     if (!sources) {
         const std::u32string input = DecodeUtf16(sapi);
-        return Translator(Reader::Espeak, voiceOverride).Run(Tokenize(input), input.size());
+        return Translator(Reader::Espeak, voiceOverride, nullptr, voiceInUse).Run(Tokenize(input), input.size());
     }
     std::vector<uint32_t> units;
     const std::u32string input = DecodeUtf16(sapi, &units);
     units.push_back(static_cast<uint32_t>(sapi.size()));
     std::vector<size_t> byteSources;
     std::string ssml =
-        Translator(Reader::Espeak, voiceOverride, &byteSources).Run(Tokenize(input), input.size());
+        Translator(Reader::Espeak, voiceOverride, &byteSources, voiceInUse).Run(Tokenize(input), input.size());
     sources->clear();
     for (size_t i = 0; i < ssml.size(); ++i)
         if ((static_cast<unsigned char>(ssml[i]) & 0xC0) != 0x80) // the first byte of a character

@@ -37,8 +37,11 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // sapi of the code unit that produced it: a character of text its own, a decoded entity the
 // entity's '&', markup the tag's '<', a homograph's phonemes the word's first character. So the
 // text positions espeak-ng reports in its events lead back to the SAPI text.
+// voiceInUse, when not empty, is the espeak-ng voice speaking when the text starts: a voice
+// element naming the voice that speaks at its place already is left out (its text stays), since
+// espeak-ng would load that voice and its dictionary again for it.
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
-                          std::vector<uint32_t>* sources = nullptr);
+                          std::vector<uint32_t>* sources = nullptr, std::string_view voiceInUse = {});
 
 // One word of a message to the speech service: the range of the SAPI text (code units) it comes
 // from, and the silence the message asks for after it, before the next word.

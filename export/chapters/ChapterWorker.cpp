@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "export/chapters/ChapterAudio.h"
+#include "export/chapters/LargePages.h"
+#include "export/common/ChildOutput.h"
 #include "export/writers/Captions.h"
 #include "platform/Codepage1252.h"
 #include "speech/Voices.h"
@@ -27,13 +29,9 @@ namespace {
 constexpr char TextDone = 'T';
 constexpr char ErrorMark = 'E';
 
+// The parent gone, nobody is left to tell.
 void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return; // the parent is gone: nobody to tell
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    ChildOutput::WriteAll(fd, bytes);
 }
 
 // Room for a chapter's samples, so that they are not copied as they grow: a little more than the
@@ -61,6 +59,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
         const WordSink* wordSink = withCaptions ? &words : nullptr;
         std::vector<int16_t> spoken;
         spoken.reserve(ExpectedSamples(chapter, std::min(job.narration.rate, job.dialogue.rate)));
+        AdviseLargePages(spoken.data(), spoken.capacity() * sizeof(int16_t));
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
             const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
             const VoiceParams& voice = dialogue ? job.dialogue : job.narration;

@@ -1,5 +1,7 @@
 #include "export/chapters/Mastering.h"
 
+#include "export/chapters/LargePages.h"
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -221,6 +223,10 @@ MasteredChapter MasterChapter(std::vector<int16_t> spoken, int sampleRate) {
         size_t total = 0;
         for (const Stretch& s : stretches)
             total += s.end - s.begin;
+        if (total > limited.capacity()) {
+            limited.reserve(total);
+            AdviseLargePages(limited.data(), total * sizeof(double));
+        }
         limited.resize(total);
         double powerBefore = 0;
         double* to = limited.data();

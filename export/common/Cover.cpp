@@ -1,5 +1,7 @@
 #include "export/common/Cover.h"
 
+#include "export/common/ChildOutput.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QGuiApplication>
@@ -108,57 +110,37 @@ std::vector<unsigned char> Jpeg(const QImage& image) {
         std::error_code ignored;
         std::filesystem::remove_all(runtime, ignored);
     }
-    for (size_t done = 0; done < jpeg.size();) {
-        const ssize_t written = ::write(fd, jpeg.data() + done, jpeg.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) ::_exit(1);
-        done += static_cast<size_t>(written);
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    if (!ChildOutput::WriteAll(fd, bytes)) ::_exit(1);
     ::_exit(jpeg.empty() ? 1 : 0);
-}
-
-std::vector<unsigned char> DrawInChild(int side) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("Cannot draw the cover: ") + std::strerror(errno));
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw std::runtime_error(std::string("Cannot draw the cover: ") + std::strerror(error));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        DrawInThisChild(side, fds[1]);
-    }
-    ::close(fds[1]);
-    std::vector<unsigned char> jpeg;
-    unsigned char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        jpeg.insert(jpeg.end(), buffer, buffer + count);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || jpeg.empty())
-        throw std::runtime_error("Cannot draw the cover: Qt could not make the picture");
-    return jpeg;
 }
 
 } // namespace
 
-std::vector<unsigned char> BookCoverJpeg(int side) {
+BookCover::BookCover(int side) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        std::vector<unsigned char> jpeg = Jpeg(DrawCover(side));
-        if (jpeg.empty()) throw std::runtime_error("Cannot draw the cover: Qt could not make the picture");
-        return jpeg;
+        drawn_ = Jpeg(DrawCover(side));
+        return;
     }
-    return DrawInChild(side);
+    drawing_ =
+        std::make_unique<ChildOutput>([side](int fd) { DrawInThisChild(side, fd); }, "Cannot draw the cover");
+}
+
+BookCover::~BookCover() = default;
+
+std::vector<unsigned char> BookCover::Take() {
+    if (drawing_) {
+        const ChildOutput::Answer answer = drawing_->Take();
+        drawing_.reset();
+        if (WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0)
+            drawn_.assign(answer.bytes.begin(), answer.bytes.end());
+    }
+    if (drawn_.empty()) throw std::runtime_error("Cannot draw the cover: Qt could not make the picture");
+    return std::move(drawn_);
+}
+
+std::vector<unsigned char> BookCoverJpeg(int side) {
+    return BookCover(side).Take();
 }
 
 } // namespace pathwend

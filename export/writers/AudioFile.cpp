@@ -199,6 +199,17 @@ AudioFileWriter::~AudioFileWriter() {
 }
 
 void AudioFileWriter::Write(std::span<const int16_t> samples) {
+    // A block at a time, so that the converted samples and the queue before the encoder stay in
+    // the same small memory whatever the length of what is written.
+    constexpr size_t Block = 8 * AnyFrameSize;
+    while (samples.size() > Block) {
+        WriteBlock(samples.first(Block));
+        samples = samples.subspan(Block);
+    }
+    WriteBlock(samples);
+}
+
+void AudioFileWriter::WriteBlock(std::span<const int16_t> samples) {
     const int count = static_cast<int>(samples.size());
     const int room = swr_get_out_samples(resampler_, count);
     if (room > 0 && av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + room) < 0)
@@ -250,7 +261,7 @@ void AudioFileWriter::Encode(AVFrame* frame) {
 }
 
 void AudioFileWriter::Finish() {
-    Write({}); // what the resampler still holds
+    WriteBlock({}); // what the resampler still holds
     EncodeFrames(true);
     Encode(nullptr);
     file_->Finish();

@@ -85,6 +85,7 @@ class AudioFileWriter {
     void Finish();
 
   private:
+    void WriteBlock(std::span<const int16_t> samples);
     void EncodeFrames(bool last);
     void Encode(AVFrame* frame);
 

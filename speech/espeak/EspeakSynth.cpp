@@ -57,9 +57,12 @@ int OnSamples(short* wav, int count, espeak_EVENT* events) {
     auto* call = static_cast<SynthCall*>(events ? events->user_data : nullptr);
     if (!call) return 0;
     try {
+        // A word event of no length names no text: espeak-ng sends one where a clause starts
+        // after a pause, with the position of some earlier place.
         if (call->words)
             for (const espeak_EVENT* event = events; event->type != espeakEVENT_LIST_TERMINATED; ++event)
-                if (event->type == espeakEVENT_WORD) (*call->words)(WordOf(*event, *call->sources));
+                if (event->type == espeakEVENT_WORD && event->length > 0)
+                    (*call->words)(WordOf(*event, *call->sources));
         if (!wav || count <= 0) return 0;
         return (*call->sink)(std::span<const int16_t>(wav, static_cast<size_t>(count))) ? 0 : 1;
     } catch (...) {
@@ -68,24 +71,28 @@ int OnSamples(short* wav, int count, espeak_EVENT* events) {
     }
 }
 
-// The voice espeak-ng was left with, by name: the default one as selecting it by name leaves it,
-// or the voice that the voice elements of the last text all named; empty once anything else may
-// have happened (elements naming different voices, a voice tried by name). Selecting a voice
-// reloads its dictionary, which costs more than many a short text takes to speak: a text starts
-// from the default voice only when it would not be in the voice it was left with from its first
-// word on. Guarded by EspeakMutex.
+// The voice espeak-ng speaks in, as selected by name; empty when that is not known (a voice
+// element was spoken, a voice was tried by name). Selecting a voice reloads its dictionary, which
+// costs more than many a short text takes to speak: so a voice is selected only when a text
+// opens in another one, and the text is given no voice element for the voice already speaking.
+// Guarded by EspeakMutex.
 std::string voiceLeft;
 
-// The voice names of the markup's voice elements, in order.
-std::vector<std::string_view> VoiceElements(std::string_view ssml) {
-    const std::string_view element = "<voice name=\"";
-    std::vector<std::string_view> names;
-    for (size_t at = ssml.find(element); at != std::string_view::npos; at = ssml.find(element, at + 1)) {
-        const size_t name = at + element.size();
-        const size_t end = ssml.find('"', name);
-        names.push_back(end == std::string_view::npos ? std::string_view() : ssml.substr(name, end - name));
-    }
-    return names;
+constexpr std::string_view VoiceElementStart = "<voice name=\"";
+
+// The voice the SSML opens with, when it opens with a voice element; else empty.
+std::string OpeningVoice(std::string_view ssml) {
+    if (!ssml.starts_with(VoiceElementStart)) return {};
+    const std::string_view name = ssml.substr(VoiceElementStart.size());
+    return std::string(name.substr(0, name.find('"')));
+}
+
+// Selects a voice by name; the caller holds EspeakMutex.
+espeak_ng_STATUS SelectLocked(std::string_view voice) {
+    voiceLeft.clear();
+    const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(std::string(voice).c_str());
+    if (status == ENS_OK) voiceLeft = voice;
+    return status;
 }
 
 // Starts espeak-ng once per process; the caller holds EspeakMutex. A failed start is reported
@@ -118,41 +125,30 @@ void EnsureStartedLocked() {
 }
 
 // Whether espeak-ng loads the voice, tried once per name; the caller holds EspeakMutex and has
-// started espeak-ng. Leaves whichever voice selected: the caller selects its own afterwards.
+// started espeak-ng. May leave that voice selected.
 bool LoadsLocked(const std::string& voice) {
     static std::map<std::string, bool> loads;
     auto [it, added] = loads.try_emplace(voice, false);
-    if (added) {
-        voiceLeft.clear();
-        it->second = espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
-    }
+    if (added) it->second = SelectLocked(voice) == ENS_OK;
     return it->second;
 }
 
 void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
                       const WordSink* words = nullptr) {
     EnsureStartedLocked();
-    const bool override = !voice.voice.empty() && LoadsLocked(voice.voice);
-    std::vector<uint32_t> sources;
-    const std::string ssml =
-        SapiXmlToSsml(sapiXml, override ? voice.voice : std::string(), words ? &sources : nullptr);
-    // A voice element leaves its voice selected after the text: a text after one that named
-    // another voice starts afresh from the default voice, unless it opens with an element naming
-    // that voice itself.
-    const std::vector<std::string_view> voices = VoiceElements(ssml);
-    const bool opensInVoiceLeft = !voiceLeft.empty() && (voices.empty() ? voiceLeft == DefaultEspeakVoice
-                                                                         : ssml.starts_with("<voice name=\"") &&
-                                                                               voices.front() == voiceLeft);
+    const std::string override =
+        !voice.voice.empty() && LoadsLocked(voice.voice) ? voice.voice : std::string();
+    std::vector<uint32_t>* sources = nullptr;
+    std::vector<uint32_t> characterSources;
+    if (words) sources = &characterSources;
+    // The text is spoken in the voice it opens with, else in the default one. That voice is
+    // selected by name when another one speaks, and the text goes without a voice element for it.
+    const std::string opening = OpeningVoice(SapiXmlToSsml(sapiXml, override));
+    const std::string_view textVoice = opening.empty() ? DefaultEspeakVoice : std::string_view(opening);
     espeak_ng_STATUS status = ENS_OK;
-    if (!opensInVoiceLeft) {
-        voiceLeft.clear();
-        status = espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
-    }
-    std::string voiceAfter = std::string(DefaultEspeakVoice);
-    if (!voices.empty())
-        voiceAfter = std::all_of(voices.begin(), voices.end(), [&](std::string_view v) { return v == voices.front(); })
-                         ? std::string(voices.front())
-                         : std::string();
+    if (voiceLeft != textVoice && SelectLocked(textVoice) != ENS_OK)
+        status = SelectLocked(DefaultEspeakVoice);
+    const std::string ssml = SapiXmlToSsml(sapiXml, override, sources, voiceLeft);
     // Rate and volume are set only when they change: setting them also clears what a text leaves
     // behind for the next one (an emphasis at its end), and a listener who never changes them
     // hears exactly what espeak-ng says on its own.
@@ -167,11 +163,11 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
         volume = newVolume;
     if (status != ENS_OK)
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
-    SynthCall call{&sink, nullptr, words, &sources};
+    SynthCall call{&sink, nullptr, words, &characterSources};
     const unsigned flags = espeakCHARS_UTF8 | espeakSSML | espeakPHONEMES | espeakENDPAUSE;
-    voiceLeft.clear(); // until the text has been spoken whole
+    // A voice element left in changes the voice espeak-ng speaks in, even for after the text.
+    if (ssml.find(VoiceElementStart) != std::string::npos) voiceLeft.clear();
     status = espeak_ng_Synthesize(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &call);
-    if (!call.error && status == ENS_OK) voiceLeft = std::move(voiceAfter);
     if (call.error) std::rethrow_exception(call.error);
     if (status != ENS_OK && status != ENS_SPEECH_STOPPED) // stopped: the sink asked for it
         throw std::runtime_error("The espeak-ng speech engine failed: " + StatusMessage(status));
@@ -295,7 +291,7 @@ std::string VoiceLoadProblem(std::string_view name) {
     std::lock_guard lock(EspeakMutex());
     EnsureStartedLocked();
     const bool loads = LoadsLocked(std::string(name));
-    espeak_ng_SetVoiceByName(std::string(DefaultEspeakVoice).c_str());
+    SelectLocked(DefaultEspeakVoice);
     if (loads) return {};
     return "espeak-ng could not load the voice " + std::string(name);
 }

@@ -565,13 +565,24 @@ TEST_F(AudioExport, ASecondRunIsRefusedAtOnceAndAKilledRunsLeftoversGoWithTheNex
         };
         const pid_t first = Start(with(longBook, {"--jobs", "1"}), 0, "1");
         int status = 0;
-        bool ended = false;
-        ASSERT_TRUE(WaitFor([&] { return HasTemporaryFile(dir) || (ended = ::waitpid(first, &status, WNOHANG) == first); }));
-        ASSERT_FALSE(ended) << Finish(first, "1").err;
+        // The first run is held still (SIGSTOP) while a file of it is unfinished, so that the
+        // second meets it at work and the kill leaves that file behind, however soon it would end.
+        for (;;) {
+            bool ended = false;
+            ASSERT_TRUE(WaitFor([&] {
+                return HasTemporaryFile(dir) || (ended = ::waitpid(first, &status, WNOHANG) == first);
+            }));
+            ASSERT_FALSE(ended) << Finish(first, "1").err;
+            ::kill(-first, SIGSTOP);
+            ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+            if (HasTemporaryFile(dir)) break;
+            ::kill(-first, SIGCONT); // its file was finished meanwhile: held at the next one
+        }
         const ToolRun second = Finish(Start(with(longBook, {}), 0, "2"), "2");
         EXPECT_EQ(second.ExitCode(), 1);
-        EXPECT_NE(second.err.find("The folder " + dir.string() + " is in use by another pathwend-export (process " +
-                                  std::to_string(first) + ")"),
+        EXPECT_NE(second.err.find("The folder " + dir.string() +
+                                  " is in use by another pathwend-export (process " + std::to_string(first) +
+                                  ")"),
                   std::string::npos)
             << second.err;
 

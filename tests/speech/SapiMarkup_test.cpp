@@ -145,6 +145,40 @@ TEST(SapiXmlToSsml, ListenersVoiceStandsInForEveryVoiceElement) {
               SapiXmlToSsml(sentence.substr(0, 47)));
 }
 
+TEST(SapiXmlToSsml, LeavesOutTheVoiceElementOfTheVoiceSpeakingAlready) {
+    const struct {
+        const char16_t* sapi;
+        const char* override;
+        const char* inUse;
+        const char* ssml;
+    } cases[] = {
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en-us", "The door."},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en",
+         "<voice name=\"en-us\">The door.</voice>"},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "",
+         "<voice name=\"en-us\">The door.</voice>"},
+        {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "", "en", "Hi"},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-gb-scotland", "Hi"},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-us",
+         "<voice name=\"en-gb-scotland\">Hi</voice>"},
+        // Inside another voice, the voice speaking there is the inner element's concern.
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">a <VOICE REQUIRED=\"Name=Nobody\">b</VOICE> "
+         u"<VOICE REQUIRED=\"Name=Microsoft Sam\">c</VOICE></VOICE>",
+         "", "en-us", "a <voice name=\"en\">b</voice> c"},
+        {u"<VOICE REQUIRED=\"Name=Nobody\">a <VOICE REQUIRED=\"Name=Microsoft Sam\">b</VOICE></VOICE>", "",
+         "en-us", "<voice name=\"en\">a <voice name=\"en-us\">b</voice></voice>"},
+        // The other elements are closed and opened as before.
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"><emph>a</VOICE> b</emph>", "", "en-us",
+         "<emphasis level=\"strong\">a</emphasis><emphasis level=\"strong\"> b</emphasis>"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string_view sapi(c.sapi);
+        EXPECT_EQ(SapiXmlToSsml(sapi, c.override, nullptr, c.inUse), c.ssml) << c.inUse;
+        std::vector<uint32_t> sources;
+        EXPECT_EQ(SapiXmlToSsml(sapi, c.override, &sources, c.inUse), c.ssml) << c.inUse;
+    }
+}
+
 TEST(EspeakVoiceForSapiName, KnowsSamAndNoStranger) {
     EXPECT_EQ(EspeakVoiceForSapiName("microsoft SAM"), "en-us");
     EXPECT_EQ(EspeakVoiceForSapiName("Microsoft Anna"), std::nullopt);

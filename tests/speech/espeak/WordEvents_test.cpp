@@ -73,11 +73,36 @@ TEST(SynthesizeToSamples, TellsEveryWordWithItsPlaceInTheSapiTextAndItsSample) {
     std::vector<std::string> texts;
     for (const SpokenWord& word : words)
         texts.push_back(Narrow(std::u16string_view(Sentence).substr(word.begin, word.end - word.begin)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"The", "door", "was", "open", "Ann", "&", "Bo", "came."}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"The", "door", "was", "open", "Ann", "&", "Bo", "came"}));
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_LT(words[i - 1].sample, words[i].sample) << i;
     ASSERT_FALSE(words.empty());
     EXPECT_LT(words.back().sample, samples);
+}
+
+// espeak-ng also sends word events of no length where a clause starts after a pause; they name no
+// word and are not told. Each text is spoken twice: the second time in the voice left speaking.
+TEST(SynthesizeToSamples, TellsEachWordOnceInItsOrder) {
+    const struct {
+        const char16_t* sapi;
+        std::vector<std::string> words;
+    } cases[] = {
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Ann came, Bo went.</VOICE>", {"Ann", "came", "Bo", "went"}},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">He waited<silence msec=\"500\"/>and went in.</VOICE>",
+         {"He", "waited", "and", "went", "in"}},
+        {u"Ann came, Bo went.", {"Ann", "came", "Bo", "went"}},
+    };
+    for (const auto& c : cases)
+        for (int time = 0; time < 2; ++time) {
+            std::vector<std::string> texts;
+            const WordSink sink = [&](const SpokenWord& word) {
+                texts.push_back(
+                    Narrow(std::u16string_view(c.sapi).substr(word.begin, word.end - word.begin)));
+            };
+            SynthesizeToSamples(
+                c.sapi, [](std::span<const int16_t>) { return true; }, &sink);
+            EXPECT_EQ(texts, c.words) << Narrow(c.sapi) << " " << time;
+        }
 }
 
 // Plays in real time after a fixed delay, as a sound server with a known latency does: a sample
