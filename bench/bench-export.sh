@@ -31,13 +31,7 @@ trap 'rm -rf "$tmp"' EXIT
 words=$(wc -w <"$tmp/book.txt")
 
 runs=${RUNS:-3}
-# Two cores of those this process may use, when it may use more.
-cpus=()
-if command -v taskset >/dev/null; then
-  read -r -a allowed < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
-    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) printf "%d ", c } END { print "" }')
-  [ "${#allowed[@]}" -gt 2 ] && cpus=(taskset -c "${allowed[0]},${allowed[1]}")
-fi
+two_cores
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "machine: $(nproc) cores, run on ${cpus[*]:-all of them}; load average $(load) (other work on the machine slows every figure)"
 echo "book: $(wc -l <"$tmp/book.txt") texts, $words words"

@@ -22,3 +22,15 @@ audio_seconds() {
   for f in "$@"; do total=$(awk -v a="$total" -v b="$(soxi -D "$f")" 'BEGIN { printf "%.3f", a + b }'); done
   echo "$total"
 }
+
+# Sets cpus to a taskset command for two of the cores this process may use, when it may use more
+# (empty otherwise): the benchmarks compare on two cores whatever the machine has.
+two_cores() {
+  cpus=()
+  command -v taskset >/dev/null || return 0
+  local allowed
+  read -r -a allowed < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) printf "%d ", c } END { print "" }')
+  [ "${#allowed[@]}" -gt 2 ] && cpus=(taskset -c "${allowed[0]},${allowed[1]}")
+  return 0
+}

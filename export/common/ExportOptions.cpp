@@ -115,7 +115,7 @@ const std::array<OptionSpec, 17> Options{{
      [](ExportOptions& o, const std::string&) { o.force = true; }},
     {"--captions", "", ForAudio, "also write captions (WebVTT) beside each audio file",
      [](ExportOptions& o, const std::string&) { o.captions = true; }},
-    {"--voice", "NAME", ForSpeech, "the voice of the narration (default: the most natural installed)",
+    {"--voice", "NAME", ForSpeech, "the narration's voice (default: the installed one understood best)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--voice needs a voice name");
          o.voice = value;

@@ -28,7 +28,7 @@ struct ExportOptions {
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
     bool force = false;         // --force: replace files that already exist
     bool captions = false;      // --captions: a WebVTT file beside each audio file
-    std::string voice;          // --voice: the narrator's voice; empty: the most natural installed
+    std::string voice;          // --voice: the narrator's voice; empty: the installed voice understood best
     std::string dialogueVoice;  // --dialogue-voice: the voice of quoted speech; empty: the narrator's
     int sampleRate = 0;         // of the audio, chosen with the voices (the highest they speak at)
     int rate = DefaultRate;     // --rate: words per minute

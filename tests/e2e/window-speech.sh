@@ -4,7 +4,7 @@
 # (speech present), screenshots taken while it speaks show the spoken sentence's mark moving on,
 # Stop is pressed (silence follows at once), the window is closed and its position is found in
 # the settings file beside the executable. With VOICE, the settings file chooses that narrator
-# (otherwise the most natural voice installed reads).
+# (otherwise the default voice reads).
 #   window-speech.sh BUILD_DIR SOURCE_DIR [VOICE]
 set -euo pipefail
 build=$(cd "$1" && pwd)
