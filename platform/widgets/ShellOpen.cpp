@@ -52,11 +52,10 @@ void ShellOpen(const QString& url, OpenFailed failed) {
         opener->deleteLater();
         if (!cause.isEmpty() && report) report(cause);
     };
-    QObject::connect(
-        opener, &QProcess::errorOccurred, opener, [opener, done, failed](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                done(QStringLiteral("no program to open addresses (xdg-open) is installed"), failed);
-        });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [done, failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(QStringLiteral("no program to open addresses (xdg-open) is installed"), failed);
+    });
     QObject::connect(
         opener, &QProcess::finished, opener, [opener, done, failed](int code, QProcess::ExitStatus status) {
             done(status == QProcess::NormalExit && code == 0 ? QString() : Cause(*opener), failed);

@@ -77,7 +77,7 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->role(), QAccessible::StatusBar);
 
-    const auto key = [this](QKeyCombination keys) {
+    const auto key = [](QKeyCombination keys) {
         QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
     };
     const auto chapterFromMenu = [this](const char* name) {
