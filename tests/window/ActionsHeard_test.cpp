@@ -147,6 +147,7 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
 
 // The desktop's opener as it really runs: xdg-open on PATH, here one that finds no browser.
 TEST_F(ActionsHeard, AFailedLinkIsSaidWithItsAddressWhichIsOnTheClipboard) {
+    SKIP_WHERE_QT_CANNOT_START_A_PROCESS();
     OpenActive();
     SetUrlHandler({});
     QTemporaryDir bin;

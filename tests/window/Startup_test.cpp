@@ -313,11 +313,7 @@ TEST_F(WindowTest, ThePanelsHintShowsOverThePanelAndEveryLabel) {
 // and their libraries are loaded, and they load right after it (the dynamic loader's own account
 // of what it opens, in one stream with the program's mark of its first paint).
 TEST(Program, LoadsTheSpeechEnginesOnlyOnceTheWindowHasPainted) {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "ThreadSanitizer's runtime fails a check when Qt starts a process (clone)";
-#endif
-#endif
+    SKIP_WHERE_QT_CANNOT_START_A_PROCESS();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     for (const char* file : {"pathwend", "pathwend-engines.so"})

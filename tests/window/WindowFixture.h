@@ -21,6 +21,18 @@
 #include "platform/widgets/TRichEdit.h"
 #include "window/PathwendMain.h"
 
+// Skips a test that has Qt start a process: ThreadSanitizer's runtime fails a check in the child
+// that Qt's clone makes.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKIP_WHERE_QT_CANNOT_START_A_PROCESS()                                                               \
+    GTEST_SKIP() << "ThreadSanitizer's runtime fails a check when Qt starts a process (clone)"
+#endif
+#endif
+#ifndef SKIP_WHERE_QT_CANNOT_START_A_PROCESS
+#define SKIP_WHERE_QT_CANNOT_START_A_PROCESS() (void)0
+#endif
+
 namespace pathwend::test {
 
 // Before the application exists: Qt's offscreen platform (unless the tests run on another) gets
