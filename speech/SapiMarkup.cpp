@@ -294,9 +294,16 @@ bool CompletePartOfSpeech(const std::vector<Token>& tokens, size_t at) {
 struct OpenElement {
     Kind kind;
     std::string open;  // SSML start tag ("" when the element has no effect)
-    std::string close; // SSML end tag
+    std::string close; // SSML end tag, written when the element holds something
     std::string voice; // of a voice element: the espeak-ng voice it names
+    size_t start = 0;  // where in the output the element opened
 };
+
+// Ends the clause as the end of a voice element does, without a voice to load: espeak-ng ends a
+// clause at an empty prosody element and changes nothing else, and the pause after a closing
+// comma, exclamation or question mark and the next clause's timing are those of the voice
+// element's end.
+constexpr std::string_view ClauseEnd = "<prosody/>";
 
 // Who reads the SSML: espeak-ng itself, or the desktop's speech service, whose output modules
 // know neither espeak-ng's voice names nor its phoneme input, and choose the voice themselves.
@@ -422,15 +429,12 @@ class Translator {
             std::string voice = EspeakVoiceOf(tag);
             // The voice speaking here already: espeak-ng would load it and its dictionary again.
             const bool speaking = voice == VoiceSpeaking();
-            return Open({kind, speaking ? std::string() : "<voice name=\"" + voice + "\">", "</voice>",
-                         std::move(voice)});
+            if (speaking) return Open({kind, {}, std::string(ClauseEnd), std::move(voice)});
+            return Open({kind, "<voice name=\"" + voice + "\">", "</voice>", std::move(voice)});
         }
-        Open({kind,
-              StartTag(kind, tag),
-              kind == Kind::Voice  ? "</voice>"
-              : kind == Kind::Emph ? "</emphasis>"
-                                   : "</prosody>",
-              {}});
+        std::string start = StartTag(kind, tag);
+        std::string end = start.empty() ? "" : kind == Kind::Emph ? "</emphasis>" : "</prosody>";
+        Open({kind, std::move(start), std::move(end), {}});
     }
 
     std::string EspeakVoiceOf(const Tag& tag) const {
@@ -483,14 +487,15 @@ class Translator {
     }
 
     void Open(OpenElement e) {
+        e.start = out_.size();
         out_ += e.open;
         open_.push_back(std::move(e));
     }
 
     void CloseTop() {
         const OpenElement& top = open_.back();
-        if (out_.ends_with(top.open)) {
-            out_.resize(out_.size() - top.open.size()); // nothing inside: leave the element out
+        if (out_.size() == top.start + top.open.size()) {
+            out_.resize(top.start); // nothing inside: leave the element out
             if (sources_ && sources_->size() > out_.size()) sources_->resize(out_.size());
         } else {
             out_ += top.close;

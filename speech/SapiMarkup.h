@@ -39,7 +39,8 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // text positions espeak-ng reports in its events lead back to the SAPI text.
 // voiceInUse, when not empty, is the espeak-ng voice speaking when the text starts: a voice
 // element naming the voice that speaks at its place already is left out (its text stays), since
-// espeak-ng would load that voice and its dictionary again for it.
+// espeak-ng would load that voice and its dictionary again for it; its end becomes an empty
+// prosody element, which ends the clause there as the voice element's end did.
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
                           std::vector<uint32_t>* sources = nullptr, std::string_view voiceInUse = {});
 

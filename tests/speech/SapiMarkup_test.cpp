@@ -152,24 +152,28 @@ TEST(SapiXmlToSsml, LeavesOutTheVoiceElementOfTheVoiceSpeakingAlready) {
         const char* inUse;
         const char* ssml;
     } cases[] = {
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en-us", "The door."},
+        // Its end stays a clause's end, in a form that names no voice.
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en-us", "The door.<prosody/>"},
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en",
          "<voice name=\"en-us\">The door.</voice>"},
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "",
          "<voice name=\"en-us\">The door.</voice>"},
-        {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "", "en", "Hi"},
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-gb-scotland", "Hi"},
+        {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "", "en", "Hi<prosody/>"},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-gb-scotland",
+         "Hi<prosody/>"},
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-us",
          "<voice name=\"en-gb-scotland\">Hi</voice>"},
         // Inside another voice, the voice speaking there is the inner element's concern.
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">a <VOICE REQUIRED=\"Name=Nobody\">b</VOICE> "
          u"<VOICE REQUIRED=\"Name=Microsoft Sam\">c</VOICE></VOICE>",
-         "", "en-us", "a <voice name=\"en\">b</voice> c"},
+         "", "en-us", "a <voice name=\"en\">b</voice> c<prosody/><prosody/>"},
         {u"<VOICE REQUIRED=\"Name=Nobody\">a <VOICE REQUIRED=\"Name=Microsoft Sam\">b</VOICE></VOICE>", "",
          "en-us", "<voice name=\"en\">a <voice name=\"en-us\">b</voice></voice>"},
         // The other elements are closed and opened as before.
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"><emph>a</VOICE> b</emph>", "", "en-us",
-         "<emphasis level=\"strong\">a</emphasis><emphasis level=\"strong\"> b</emphasis>"},
+         "<emphasis level=\"strong\">a</emphasis><prosody/><emphasis level=\"strong\"> b</emphasis>"},
+        // An element left out that holds nothing leaves nothing, as one written out does.
+        {u"a<VOICE REQUIRED=\"Name=Microsoft Sam\"></VOICE> b", "", "en-us", "a b"},
     };
     for (const auto& c : cases) {
         const std::u16string_view sapi(c.sapi);

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,6 +130,54 @@ TEST(EspeakSynth, VoiceElementSelectsTheMappedVoiceForThatTextOnly) {
     EXPECT_NE(SpokenPhonemes(u"water").find("w'O:t3"), std::string::npos);
     EXPECT_NE(SpokenPhonemes(u"<VOICE REQUIRED=\"Name=Nobody\">water</VOICE>").find("w'O:t3"),
               std::string::npos);
+}
+
+// The samples the espeak-ng program makes of SSML, in the voice standing in for Sam.
+std::vector<int16_t> ProgramSamples(const std::string& ssml) {
+    char path[] = "/tmp/espeak-ssml-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, ssml.data(), ssml.size()) != static_cast<ssize_t>(ssml.size()))
+        throw std::runtime_error("cannot write the SSML for espeak-ng");
+    close(fd);
+    FILE* program = popen(("espeak-ng -m -v en-us --stdout -f " + std::string(path)).c_str(), "r");
+    if (!program) throw std::runtime_error("cannot start espeak-ng");
+    std::vector<char> wav;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, program)) > 0;)
+        wav.insert(wav.end(), buffer, buffer + n);
+    pclose(program);
+    unlink(path);
+    constexpr size_t Header = 44; // espeak-ng's WAV header, then the samples
+    std::vector<int16_t> samples(wav.size() > Header ? (wav.size() - Header) / 2 : 0);
+    if (!samples.empty()) std::memcpy(samples.data(), wav.data() + Header, samples.size() * 2);
+    return samples;
+}
+
+// The quiet after the last audible sample, in milliseconds.
+double EndPauseMs(const std::vector<int16_t>& s) {
+    size_t last = s.size();
+    while (last > 0 && Quiet(s[last - 1]))
+        --last;
+    return 1000.0 * (s.size() - last) / EspeakSampleRate();
+}
+
+// A text in the voice speaking already goes without its voice element; its end pause stays the
+// one espeak-ng makes with the element. (espeak-ng ends a text later in a process otherwise than
+// its program's only text after some texts, a comma's among them, with the element or without:
+// the comma's comes last here.)
+TEST(EspeakSynth, EndPauseIsTheVoiceElementsForEveryClosingMark) {
+    for (const char* text : {"Open the door!", "Then he said \"Go on!\"", "Was the door open?",
+                             "The door was open.", "Well, the door was open,"}) {
+        Synthesize(u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Sam speaks.</VOICE>");
+        std::u16string sapi = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">";
+        for (const char* c = text; *c; ++c)
+            sapi += static_cast<char16_t>(*c);
+        sapi += u"</VOICE>";
+        const double withElement =
+            EndPauseMs(ProgramSamples("<voice name=\"en-us\">" + std::string(text) + "</voice>"));
+        EXPECT_GT(withElement, 50) << text;
+        EXPECT_NEAR(EndPauseMs(Synthesize(sapi)), withElement, 1) << text;
+    }
 }
 
 TEST(EspeakSynth, BookTextIsNeverPhonemeInput) {

@@ -73,7 +73,7 @@ TEST(SynthesizeToSamples, TellsEveryWordWithItsPlaceInTheSapiTextAndItsSample) {
     std::vector<std::string> texts;
     for (const SpokenWord& word : words)
         texts.push_back(Narrow(std::u16string_view(Sentence).substr(word.begin, word.end - word.begin)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"The", "door", "was", "open", "Ann", "&", "Bo", "came"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"The", "door", "was", "open", "Ann", "&", "Bo", "came."}));
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_LT(words[i - 1].sample, words[i].sample) << i;
     ASSERT_FALSE(words.empty());
@@ -87,9 +87,10 @@ TEST(SynthesizeToSamples, TellsEachWordOnceInItsOrder) {
         const char16_t* sapi;
         std::vector<std::string> words;
     } cases[] = {
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Ann came, Bo went.</VOICE>", {"Ann", "came", "Bo", "went"}},
+        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Ann came, Bo went.</VOICE>",
+         {"Ann", "came", "Bo", "went."}},
         {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">He waited<silence msec=\"500\"/>and went in.</VOICE>",
-         {"He", "waited", "and", "went", "in"}},
+         {"He", "waited", "and", "went", "in."}},
         {u"Ann came, Bo went.", {"Ann", "came", "Bo", "went"}},
     };
     for (const auto& c : cases)
