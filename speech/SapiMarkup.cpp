@@ -667,14 +667,15 @@ std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverri
                           std::vector<uint32_t>* sources, std::string_view voiceInUse) {
     if (!sources) {
         const std::u32string input = DecodeUtf16(sapi);
-        return Translator(Reader::Espeak, voiceOverride, nullptr, voiceInUse).Run(Tokenize(input), input.size());
+        return Translator(Reader::Espeak, voiceOverride, nullptr, voiceInUse)
+            .Run(Tokenize(input), input.size());
     }
     std::vector<uint32_t> units;
     const std::u32string input = DecodeUtf16(sapi, &units);
     units.push_back(static_cast<uint32_t>(sapi.size()));
     std::vector<size_t> byteSources;
-    std::string ssml =
-        Translator(Reader::Espeak, voiceOverride, &byteSources, voiceInUse).Run(Tokenize(input), input.size());
+    std::string ssml = Translator(Reader::Espeak, voiceOverride, &byteSources, voiceInUse)
+                           .Run(Tokenize(input), input.size());
     sources->clear();
     for (size_t i = 0; i < ssml.size(); ++i)
         if ((static_cast<unsigned char>(ssml[i]) & 0xC0) != 0x80) // the first byte of a character

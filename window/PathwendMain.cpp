@@ -774,12 +774,13 @@ void TfPathwendMain::btnSetBookmarkClick() {
 // During a pass the sentence being spoken is cut short and the pass goes on from the bookmark.
 void TfPathwendMain::btnGoToBookmarkClick() {
     const TIniFile ini(settingsPath_);
-    const QString place = PlaceName(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    const int32_t cursor = ini.ReadInteger(Bookmarks, "Cursor", 0);
+    const QString place = PlaceName(cursor);
     ShowStatus(place.isEmpty() ? QStringLiteral("At the bookmark.")
                                : QStringLiteral("At the bookmark, in %1.").arg(place));
-    if (passes_ > 0) return GoTo(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    if (passes_ > 0) return GoTo(cursor);
     const int32_t line = ini.ReadInteger(Bookmarks, "Line", 0);
-    riched->SetSelStart(ini.ReadInteger(Bookmarks, "Cursor", 0));
+    riched->SetSelStart(cursor);
     reading_.FLastVoice = ini.ReadInteger(Bookmarks, "LastVoice", 0);
     reading_.FLastChapter = ini.ReadInteger(Bookmarks, "LastChapter", 1);
     riched->LineScroll(CheckedDifference(line, riched->FirstVisibleLine()));

@@ -26,9 +26,11 @@ namespace {
 // white text: the window's highlight, which reads well, goes to the menu and each of its submenus.
 void UseHighlightOf(const QWidget& window, QMenu& menu) {
     QPalette palette = menu.palette();
-    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Active, role, window.palette().color(QPalette::Active, role)),
-            palette.setColor(QPalette::Inactive, role, window.palette().color(QPalette::Active, role));
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        const QColor colour = window.palette().color(QPalette::Active, role);
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+    }
     menu.setPalette(palette);
     for (QAction* action : menu.actions())
         if (action->menu()) UseHighlightOf(window, *action->menu());

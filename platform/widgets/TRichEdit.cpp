@@ -162,10 +162,10 @@ void TRichEdit::CursorChanged() {
 
 void TRichEdit::SetSpan(int32_t start, int32_t length) {
     if (start == spanStart_ && length == spanLength_) return;
-    const int32_t oldStart = std::exchange(spanStart_, start);
-    const int32_t oldLength = std::exchange(spanLength_, length);
-    UpdateSpans(oldStart, oldLength, {});
-    UpdateSpans(spanStart_, spanLength_, {});
+    Repaint(spanStart_, spanStart_ + spanLength_);
+    spanStart_ = start;
+    spanLength_ = length;
+    Repaint(spanStart_, spanStart_ + spanLength_);
 }
 
 void TRichEdit::SetSelStart(int32_t pos) {
@@ -199,19 +199,16 @@ void TRichEdit::FollowWithCaret(int32_t pos) {
 }
 
 void TRichEdit::SetMarks(const QList<Mark>& marks) {
-    const QList<Mark> old = std::exchange(marks_, marks);
-    UpdateSpans(0, 0, old);
-    UpdateSpans(0, 0, marks_);
+    for (const Mark& mark : marks_)
+        Repaint(mark.begin, mark.end);
+    marks_ = marks;
+    for (const Mark& mark : marks_)
+        Repaint(mark.begin, mark.end);
 }
 
-void TRichEdit::UpdateSpans(int32_t spanStart, int32_t spanLength, const QList<Mark>& marks) {
-    const auto update = [this](int32_t begin, int32_t end) {
-        for (const QRectF& rect : SpanRects(begin, end))
-            viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
-    };
-    update(spanStart, spanStart + spanLength);
-    for (const Mark& mark : marks)
-        update(mark.begin, mark.end);
+void TRichEdit::Repaint(int32_t begin, int32_t end) {
+    for (const QRectF& rect : SpanRects(begin, end))
+        viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 QList<QRectF> TRichEdit::SpanRects(int32_t begin, int32_t end) const {

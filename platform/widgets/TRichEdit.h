@@ -103,8 +103,8 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // The widget's cursor changed: by the user unless it is ours (settingCursor_).
     void CursorChanged();
     void SetSpan(int32_t start, int32_t length);
-    // Repaints what the span or the marks cover.
-    void UpdateSpans(int32_t spanStart, int32_t spanLength, const QList<Mark>& marks);
+    // Repaints the lines of [begin, end), where the span or a mark lies or lay.
+    void Repaint(int32_t begin, int32_t end);
 
     // Lays the text out ahead of what is shown, a piece per turn of the event loop, until all of it
     // is laid out; restarted when the text or the font changes. Qt's own background layout of a

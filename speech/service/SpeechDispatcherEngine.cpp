@@ -285,9 +285,10 @@ bool CutShortByAnother(State& state, Connection& connection, const Job& job, siz
 }
 
 // Speaks one message and waits for its end, a cancel, or the engine stopping. A message that
-// another program's message cut short is sent again at the same priority: the service holds a text message back
-// while messages of a higher priority wait or are spoken, so it is heard from its start once the
-// service is free of them, and a new one of theirs cuts it short again, for as long as they come.
+// another program's message cut short is sent again at the same priority: the service holds a
+// text message back while messages of a higher priority wait or are spoken, so it is heard from
+// its start once the service is free of them, and a new one of theirs cuts it short again, for as
+// long as they come.
 void Play(State& state, Connection& connection, Job& job) {
     ApplyVoice(state, connection, job.voice);
     for (Clock::time_point sentAt{};;) {
