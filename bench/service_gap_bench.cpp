@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char16_t* First = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The l
 constexpr const char16_t* Second = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Nobody came down the stairs.</VOICE>";
 
 int Speak(const std::string& how) {
-    auto engine = pathwend::NewSpeechDispatcherEngine();
+    auto engine = pathwend::NewSpeechServiceEngine();
     engine->Open();
     if (how == "separate") {
         engine->Speak(First, [] {});

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     try {
         e2e::SinkMonitor monitor;
         auto engine = std::make_shared<TimedEngine>(
-            EngineSourceFor(service ? EngineKind::SpeechService : EngineKind::Espeak)());
+            EngineSourceFor(service ? EngineKind::SpeechService : EngineKind::BuiltIn)());
         std::vector<double> stop, close, back, next, font;
         int pauses = 0, pausesHeard = 0; // Stops in the pause after a sentence's last word
         for (int run = 0; run < runs; ++run)

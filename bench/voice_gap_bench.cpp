@@ -18,7 +18,7 @@
 
 #include "bench/SpeechBench.h"
 #include "speech/Voices.h"
-#include "speech/espeak/EspeakEngine.h"
+#include "speech/VoicePlayer.h"
 #include "tests/e2e/SinkMonitor.h"
 
 namespace {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     try {
         SinkMonitor monitor;
-        auto engine = pathwend::NewEspeakEngine();
+        auto engine = pathwend::NewVoicePlayer();
         engine->Open();
         const pathwend::VoiceParams voice{voiceName, pathwend::DefaultRate, pathwend::DefaultVolume};
         pathwend::WarmUpVoice(voiceName);

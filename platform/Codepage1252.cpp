@@ -19,8 +19,8 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// Decodes one UTF-8 sequence at text[pos]. Returns the code point and advances pos, or returns
-// nothing and advances pos past the maximal ill-formed subpart (so each bad sequence counts once).
+} // namespace
+
 bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
     const auto lead = static_cast<unsigned char>(text[pos++]);
     if (lead < 0x80) {
@@ -54,8 +54,6 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
     }
     return true;
 }
-
-} // namespace
 
 char32_t Cp1252ToCodePoint(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];

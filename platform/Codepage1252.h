@@ -14,6 +14,11 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 // Windows-1252 byte for a code point; '?' when the code page has no such character.
 char CodePointToCp1252(char32_t cp);
 
+// Decodes one UTF-8 sequence at text[pos] (pos < text.size()). Returns true with the code point
+// in cp and pos advanced past it, or false with pos advanced past the maximal ill-formed subpart
+// (so each bad sequence counts once).
+bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp);
+
 // Appends the UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

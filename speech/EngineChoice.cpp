@@ -4,8 +4,9 @@
 #include <cctype>
 
 #include "platform/ProfileFile.h"
+#include "speech/SpeechService.h"
+#include "speech/VoicePlayer.h"
 #include "speech/VoiceSettings.h"
-#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace pathwend {
 
@@ -16,12 +17,12 @@ EngineKind EngineKindFromSettings(const std::string& settingsPath) {
     const size_t first = value.find_first_not_of(" \t");
     const size_t last = value.find_last_not_of(" \t");
     value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-    return value == "speech-dispatcher" ? EngineKind::SpeechService : EngineKind::Espeak;
+    return value == "speech-dispatcher" ? EngineKind::SpeechService : EngineKind::BuiltIn;
 }
 
 std::function<std::shared_ptr<SpeechEngine>()> EngineSourceFor(EngineKind kind) {
-    if (kind == EngineKind::SpeechService) return [] { return NewSpeechDispatcherEngine(); };
-    return RunningOrNewEspeakEngine;
+    if (kind == EngineKind::SpeechService) return [] { return NewSpeechServiceEngine(); };
+    return RunningOrNewVoicePlayer;
 }
 
 } // namespace pathwend

@@ -13,12 +13,12 @@ namespace pathwend {
 inline constexpr std::string_view EngineKey = "Engine";
 
 enum class EngineKind {
-    Espeak,        // the espeak-ng library the program carries
+    BuiltIn,       // the voices linked as libraries (the table of engines), through the player
     SpeechService, // the desktop's speech service (Speech Dispatcher) and the listener's voices there
 };
 
 // [Voice] Engine of the settings file at settingsPath: "speech-dispatcher" (in any case, blanks
-// around it ignored) is the speech service; absent, empty or anything else is espeak-ng.
+// around it ignored) is the speech service; absent, empty or anything else the voices built in.
 EngineKind EngineKindFromSettings(const std::string& settingsPath);
 
 // What the window's voice connects to for an engine kind.

@@ -2,7 +2,6 @@
 
 #include "speech/SapiMarkup.h"
 #include "speech/SpeechLib_TLB.h"
-#include "speech/service/SpeechDispatcherEngine.h"
 
 namespace pathwend {
 

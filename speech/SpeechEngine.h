@@ -1,13 +1,22 @@
 #pragma once
 // What the voice component drives: an engine that speaks SAPI 5 XML and returns when the
-// listener has heard it. The real one is espeak-ng (EspeakEngine); tests plug in a recorder.
+// listener has heard it. Two fill it in: the player of the voices linked as libraries
+// (VoicePlayer.h) and the desktop's speech service (SpeechService.h); tests plug in a recorder.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "speech/VoiceParams.h"
 
 namespace pathwend {
+
+// The desktop's speech service could not be reached, could not be started, or has no working
+// output module. Its engine's Speak throws it, so that the window can offer the voices built in.
+class SpeechServiceUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class SpeechEngine {
   public:
@@ -17,8 +26,8 @@ class SpeechEngine {
     virtual void Open() = 0;
     // Speaks one text of SAPI 5 XML (UTF-16) and returns when it has been heard to the end.
     // whileWaiting is called every few milliseconds on the calling thread meanwhile (the window
-    // repaints there). voice says how it is voiced (VoiceParams{}: as the markup says at espeak-ng's
-    // own speed). Throws std::runtime_error when the engine or the audio output fails.
+    // repaints there). voice says how it is voiced (VoiceParams{}: in the voice the markup names
+    // at the voice's own speed). Throws std::runtime_error when the engine or the audio output fails.
     virtual void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
                        const VoiceParams& voice = {}) = 0;
     // Cuts the text being spoken short; Speak then returns soon, whatever the sound output does.
@@ -46,8 +55,5 @@ class SpeechEngine {
     virtual void Prepare(const std::u16string& /*sapiXml*/, const VoiceParams& /*voice*/) {}
     virtual void Close() = 0;
 };
-
-// The process's one espeak-ng engine ("running or new": every caller shares it).
-std::shared_ptr<SpeechEngine> RunningOrNewEspeakEngine();
 
 } // namespace pathwend

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "speech/SpeechEngine.h"
+#include "speech/VoicePlayer.h"
 
 namespace pathwend {
 
@@ -23,8 +24,9 @@ enum class TConnectKind { ckRunningOrNew, ckNewInstance, ckRunningInstance };
 
 class TSpVoice {
   public:
-    // engineSource gives the engine at Connect; by default the process's shared espeak-ng engine.
-    explicit TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine);
+    // engineSource gives the engine at Connect; by default the process's one player of the voices
+    // linked as libraries.
+    explicit TSpVoice(std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewVoicePlayer);
     ~TSpVoice(); // disconnects
 
     bool AutoConnect = true;

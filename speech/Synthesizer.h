@@ -1,7 +1,8 @@
 #pragma once
-// A speech engine linked as a library that turns SAPI 5 XML into samples, without a sound device:
-// espeak-ng, Festival and Flite each give one. The window's engine plays what it makes, and the
-// export writes it to files, so both say a text alike.
+// A speech engine linked as a library that turns SAPI 5 XML into samples, without a sound device.
+// Every engine folder under speech/ fills in one and registers it in the table of engines
+// (EngineTable.h); the window's player (VoicePlayer.h) plays what any of them makes, and the export
+// writes it to files, so both say a text alike.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -26,20 +27,43 @@ struct SpokenWord {
 // Receives the words of a text in order, each before the samples that hold its start.
 using WordSink = std::function<void(const SpokenWord& word)>;
 
+// A voice an engine can speak with: the engine's own name of it, and what a listener reads for it
+// in a menu ("English (America), female").
+struct SynthesizerVoice {
+    std::string name;
+    std::string label;
+    bool operator==(const SynthesizerVoice&) const = default;
+};
+
+// What an engine says of a voice name: the name it has the voice under ("SLT" -> "slt"), or, when
+// it cannot be used, an empty name and why (a missing package named, or the load failure).
+struct VoiceCheck {
+    std::string name;
+    std::string problem;
+};
+
 class Synthesizer {
   public:
     virtual ~Synthesizer() = default;
 
     // The engine's name as the listener knows it ("Festival").
     virtual std::string_view EngineName() const = 0;
-    // The engine's own names of the voices it can speak with here, most natural first. Starts
-    // nothing that takes long; a voice whose data is missing is not among them.
-    virtual std::vector<std::string> Voices() = 0;
+    // The voices it can speak with here, most natural first; only the English ones when
+    // englishOnly. Starts nothing that takes long, except an engine that must start to know its
+    // voices (which then throws std::runtime_error when it cannot start); a voice whose data is
+    // missing is not among them.
+    virtual std::vector<SynthesizerVoice> Voices(bool englishOnly) = 0;
     // Empty when the voice can speak; else why not, in a sentence that names the Debian package
     // to install ("The voice cmu_us_slt_arctic_hts needs the package festvox-us-slt-hts.").
     virtual std::string VoiceProblem(std::string_view voice) = 0;
+    // The name the engine has a voice under, or why it cannot speak with it. By default: a voice
+    // of Voices(false) by its name in lower case, else VoiceProblem's sentence (or "<engine> has
+    // no voice of that name" when that is empty).
+    virtual VoiceCheck CheckVoice(std::string_view voice);
     // Samples per second of the voice's audio (mono, signed 16-bit); 0 for a voice it lacks.
     virtual int SampleRate(std::string_view voice) = 0;
+    // The highest rate any of its voices speaks at (by default, of Voices(false)); 0 for none.
+    virtual int HighestSampleRate();
     // Synthesizes one text of SAPI 5 XML with voice.voice (one of Voices()) at voice.rate and
     // voice.volume, handing the samples to sink as they are made (the first ones after the first
     // phrase, not after the whole text), and returns when the text is done or sink returned false.

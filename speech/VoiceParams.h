@@ -1,5 +1,5 @@
 #pragma once
-// How a text is voiced, chosen by the listener: which espeak-ng voice, how fast and how loud.
+// How a text is voiced, chosen by the listener: which voice, how fast and how loud.
 // It travels beside the markup, from the window or the export tool down to the synthesis, and
 // never changes the markup itself.
 #include <string>
@@ -7,26 +7,35 @@
 
 namespace pathwend {
 
-// Words per minute: espeak-ng's own speed, and the range the listener may choose from.
+// Words per minute: every voice's own speed, and the range the listener may choose from.
 inline constexpr int DefaultRate = 175;
 inline constexpr int MinRate = 80;
 inline constexpr int MaxRate = 450;
-// Loudness in percent of espeak-ng's normal volume.
+// Loudness in percent of the voice's normal volume.
 inline constexpr int DefaultVolume = 100;
 inline constexpr int MinVolume = 0;
 inline constexpr int MaxVolume = 100;
-// The voice the book's markup asks for ("Microsoft Sam") stands for this espeak-ng voice: the
-// narrator's voice when the listener chose none.
+// The voice the book's markup asks for ("Microsoft Sam") stands for this one (Voices.h): the
+// narrator's voice when the listener chose none and no natural voice is installed.
 inline constexpr std::string_view DefaultNarratorVoice = "en-us";
 
 struct VoiceParams {
-    // The espeak-ng voice that speaks the text's voice elements in place of the one the markup
-    // names; empty: the markup's own. A voice that cannot be loaded is left out.
+    // The voice that speaks the text (a name of Voices.h, or an engine's own name of it once the
+    // text has reached that engine); empty: the one the markup names. An engine that reads the
+    // markup's voice elements speaks them in this voice.
     std::string voice;
     int rate = DefaultRate;     // MinRate..MaxRate
     int volume = DefaultVolume; // MinVolume..MaxVolume
 
     bool operator==(const VoiceParams&) const = default;
 };
+
+// The listener's rate and volume, out-of-range values brought to the nearest end of their range.
+inline int ClampedRate(const VoiceParams& voice) {
+    return voice.rate < MinRate ? MinRate : voice.rate > MaxRate ? MaxRate : voice.rate;
+}
+inline int ClampedVolume(const VoiceParams& voice) {
+    return voice.volume < MinVolume ? MinVolume : voice.volume > MaxVolume ? MaxVolume : voice.volume;
+}
 
 } // namespace pathwend

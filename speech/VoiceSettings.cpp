@@ -1,7 +1,6 @@
 #include "speech/VoiceSettings.h"
 
 #include "platform/ProfileFile.h"
-#include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
 
@@ -35,8 +34,9 @@ VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& c
     message.clear();
     VoiceSettings settings;
     settings.narrator = VoiceIn(values(NarratorKey), NarratorKey, defaults.narrator, check, message);
-    const std::string dialogueDefault =
-        settings.narrator == defaults.narrator && !defaults.dialogue.empty() ? defaults.dialogue : settings.narrator;
+    const std::string dialogueDefault = settings.narrator == defaults.narrator && !defaults.dialogue.empty()
+                                            ? defaults.dialogue
+                                            : settings.narrator;
     const std::string dialogue = VoiceIn(values(DialogueKey), DialogueKey, dialogueDefault, check, message);
     if (dialogue != settings.narrator) settings.dialogue = dialogue;
     settings.rate = NumberIn(values(RateKey), MinRate, MaxRate, DefaultRate);
@@ -62,14 +62,6 @@ VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& che
             return value;
         },
         check, message, defaults);
-}
-
-VoiceCheck CheckEspeakVoice(std::string_view name) {
-    const std::string known = KnownVoiceName(name);
-    if (known.empty()) return {{}, "espeak-ng has no voice of that name"};
-    std::string problem = VoiceLoadProblem(known);
-    if (!problem.empty()) return {{}, problem};
-    return {known, {}};
 }
 
 } // namespace pathwend

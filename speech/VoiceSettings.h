@@ -1,6 +1,7 @@
 #pragma once
 // The listener's voice choices, kept in the [Voice] section of the settings file:
-//   Narrator=en-us   the espeak-ng voice for narration (default: the voice the markup names)
+//   Narrator=en-us   the voice for narration, by its name in Voices.h (default: the natural voice
+//                    understood best)
 //   Dialogue=        the voice for quoted speech; empty or absent: the narrator's
 //   Rate=175         words per minute, 80 to 450
 //   Volume=100       0 to 100
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "speech/Synthesizer.h"
 #include "speech/VoiceParams.h"
 
 namespace pathwend {
@@ -30,12 +32,7 @@ struct VoiceSettings {
     bool operator==(const VoiceSettings&) const = default;
 };
 
-// What the engine says of a voice name: the name it has the voice under ("EN-US" -> "en-us"),
-// or, when it cannot be used, an empty name and why ("not found", or the load failure).
-struct VoiceCheck {
-    std::string name;
-    std::string problem;
-};
+// Checks a voice name as an engine does (CheckVoice of Voices.h for the voices built in).
 using VoiceChecker = std::function<VoiceCheck(std::string_view name)>;
 
 // The value of a key of the section as written, nullopt when absent.
@@ -55,9 +52,5 @@ VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& 
 // The same from the settings file at path (a missing file: the defaults).
 VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message,
                                 const VoiceSettings& defaults = {});
-
-// The check of the running espeak-ng: known by that name (an installed voice, or an MBROLA
-// voice) and loadable. Throws std::runtime_error when espeak-ng cannot start.
-VoiceCheck CheckEspeakVoice(std::string_view name);
 
 } // namespace pathwend

@@ -7,69 +7,49 @@
 #include <optional>
 #include <stdexcept>
 
-#include "speech/espeak/EspeakSynth.h"
-#include "speech/festival/FestivalSynth.h"
-#include "speech/flite/FliteSynth.h"
+#include "speech/EngineTable.h"
+#include "speech/TextShaping.h"
 
 namespace pathwend {
 namespace {
 
-// The engines linked as libraries whose voice names carry the engine's name in front, the most
-// natural first. espeak-ng's voices go by their own names and come after them.
-struct EngineRow {
-    std::string_view prefix;
-    Synthesizer& (*synthesizer)();
-};
-const std::vector<EngineRow>& LibraryEngines() {
-    static const std::vector<EngineRow> engines = {{"festival:", FestivalSynthesizer}, {"flite:", FliteSynthesizer}};
-    return engines;
-}
-
-// What a listener reads for a voice of the library engines.
-struct LabelRow {
-    std::string_view name;
-    std::string_view label;
-};
-constexpr LabelRow Labels[] = {
-    {"festival:cmu_us_slt_arctic_hts", "English (America), female"},
-    {"flite:slt", "English (America), female"},
-    {"flite:rms", "English (America), male"},
-    {"flite:awb", "English (Scotland), male"},
-    {"flite:kal", "English (America), male, an older voice"},
-    {"flite:kal16", "English (America), male, an older voice"},
-};
-
-// The narrator's default is the first of these installed: the natural voices, the one a listener
-// understands best first. Flite's rms gets fewest of the book's words wrong with a speech
-// recogniser (bench/bench-intelligibility.sh: 19.4 % of 320 sentences, Festival's HTS voice
-// 21.3 %; Flite's slt 26 % of 160); Festival's voice comes next. Quoted speech takes the first of
-// the other list that is not the narrator's, so that it is heard as another voice.
-constexpr std::string_view NarratorOrder[] = {"flite:rms", "festival:cmu_us_slt_arctic_hts", "flite:slt"};
-constexpr std::string_view DialogueOrder[] = {"festival:cmu_us_slt_arctic_hts", "flite:slt", "flite:awb"};
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return lower;
-}
-
-// The library engine a name belongs to, and the engine's own name of the voice.
+// The row a name belongs to, and the engine's own name of the voice: the first row whose prefix
+// the name starts with; the row without a prefix takes every other name.
 struct Owner {
-    const EngineRow* engine = nullptr;
+    const EngineRow* row = nullptr;
     std::string voice;
+
+    Synthesizer& Engine() const { return row->synthesizer(); }
 };
 Owner OwnerOf(std::string_view name) {
-    const std::string lower = Lower(name);
-    for (const EngineRow& engine : LibraryEngines())
-        if (lower.starts_with(engine.prefix)) return {&engine, lower.substr(engine.prefix.size())};
-    return {};
+    const std::string lower = LowerAscii(name);
+    for (const EngineRow& row : EngineTable())
+        if (lower.starts_with(row.prefix)) return {&row, lower.substr(row.prefix.size())};
+    throw std::runtime_error("No speech engine has the voice " + std::string(name));
 }
 
-std::string LabelOf(std::string_view name) {
-    for (const LabelRow& row : Labels)
-        if (row.name == name) return std::string(row.label);
-    return "English";
+// The voices of the rows with a place in one of the natural orders, in that order.
+std::vector<std::string> NaturalOrder(int KnownVoice::*place) {
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const EngineRow& row : EngineTable())
+        for (const KnownVoice& voice : row.voices)
+            if (voice.*place > 0)
+                ranked.emplace_back(voice.*place, std::string(row.prefix) + std::string(voice.name));
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (auto& [place, name] : ranked)
+        names.push_back(std::move(name));
+    return names;
+}
+
+const std::vector<std::string>& NarratorOrder() {
+    static const std::vector<std::string> order = NaturalOrder(&KnownVoice::narratorPlace);
+    return order;
+}
+const std::vector<std::string>& DialogueOrder() {
+    static const std::vector<std::string> order = NaturalOrder(&KnownVoice::dialoguePlace);
+    return order;
 }
 
 // A voice's samples on their way to the sink at another rate.
@@ -98,8 +78,9 @@ class Resampler {
         do {
             out_.resize(static_cast<size_t>((samples.size() - offered) * ratio_) + 256);
             size_t used = 0, made = 0;
-            if (soxr_error_t error = soxr_process(soxr_, flush ? nullptr : samples.data() + offered,
-                                                  samples.size() - offered, &used, out_.data(), out_.size(), &made))
+            if (soxr_error_t error =
+                    soxr_process(soxr_, flush ? nullptr : samples.data() + offered, samples.size() - offered,
+                                 &used, out_.data(), out_.size(), &made))
                 throw std::runtime_error(std::string("The resampler failed: ") + error);
             offered += used;
             if (made > 0 && !sink(std::span<const int16_t>(out_.data(), made))) return false;
@@ -114,46 +95,42 @@ class Resampler {
     std::vector<int16_t> out_;
 };
 
-void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
-                const WordSink* words) {
-    if (!owner.engine) return SynthesizeToSamples(sapiXml, voice, sink, words);
+void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoiceParams& voice,
+                const SampleSink& sink, const WordSink* words) {
     VoiceParams own = voice;
     own.voice = owner.voice;
-    owner.engine->synthesizer().Synthesize(sapiXml, own, sink, words);
+    owner.Engine().Synthesize(sapiXml, own, sink, words);
 }
 
 } // namespace
 
 std::vector<VoiceEntry> SpeakingVoices(bool englishOnly) {
     std::vector<VoiceEntry> voices;
-    for (const EngineRow& engine : LibraryEngines()) {
-        Synthesizer& synthesizer = engine.synthesizer();
-        for (const std::string& voice : synthesizer.Voices()) {
-            const std::string name = std::string(engine.prefix) + voice;
-            voices.push_back({name, std::string(synthesizer.EngineName()),
-                              LabelOf(name) + " (" + std::string(synthesizer.EngineName()) + " " + voice + ")"});
-        }
+    for (const EngineRow& row : EngineTable()) {
+        Synthesizer& synthesizer = row.synthesizer();
+        const std::string engine(synthesizer.EngineName());
+        for (const SynthesizerVoice& voice : synthesizer.Voices(englishOnly))
+            voices.push_back({std::string(row.prefix) + voice.name, engine,
+                              voice.label + " (" + engine + " " + voice.name + ")"});
     }
-    const auto rank = [](const VoiceEntry& v) {
-        return std::find(std::begin(NarratorOrder), std::end(NarratorOrder), v.name) -
-               std::begin(NarratorOrder);
+    const std::vector<std::string>& order = NarratorOrder();
+    const auto rank = [&](const VoiceEntry& v) {
+        return std::find(order.begin(), order.end(), v.name) - order.begin();
     };
     std::stable_sort(voices.begin(), voices.end(),
                      [&](const VoiceEntry& a, const VoiceEntry& b) { return rank(a) < rank(b); });
-    for (const auto& [name, label] : EspeakVoiceLabels(englishOnly))
-        voices.push_back({name, "espeak-ng", label + " (espeak-ng " + name + ")"});
     return voices;
 }
 
 std::string NaturalNarrator() {
-    for (std::string_view name : NarratorOrder)
-        if (!CheckVoice(name).name.empty()) return std::string(name);
+    for (const std::string& name : NarratorOrder())
+        if (!CheckVoice(name).name.empty()) return name;
     return std::string(DefaultNarratorVoice);
 }
 
 std::string NaturalDialogue(std::string_view narrator) {
-    for (std::string_view name : DialogueOrder)
-        if (name != narrator && !CheckVoice(name).name.empty()) return std::string(name);
+    for (const std::string& name : DialogueOrder())
+        if (name != narrator && !CheckVoice(name).name.empty()) return name;
     return {};
 }
 
@@ -166,45 +143,36 @@ VoiceSettings NaturalVoiceSettings() {
 
 VoiceCheck CheckVoice(std::string_view name) {
     const Owner owner = OwnerOf(name);
-    if (!owner.engine) return CheckEspeakVoice(name);
-    Synthesizer& synthesizer = owner.engine->synthesizer();
-    const std::vector<std::string> voices = synthesizer.Voices();
-    if (std::find(voices.begin(), voices.end(), owner.voice) != voices.end())
-        return {std::string(owner.engine->prefix) + owner.voice, {}};
-    std::string problem = synthesizer.VoiceProblem(owner.voice);
-    if (problem.empty()) problem = std::string(synthesizer.EngineName()) + " has no voice of that name";
-    return {{}, problem};
+    VoiceCheck check = owner.Engine().CheckVoice(owner.voice);
+    if (!check.name.empty()) check.name.insert(0, owner.row->prefix);
+    return check;
 }
 
 std::string EngineOfVoice(std::string_view name) {
-    const Owner owner = OwnerOf(name);
-    return owner.engine ? std::string(owner.engine->synthesizer().EngineName()) : "espeak-ng";
+    return std::string(OwnerOf(name).Engine().EngineName());
 }
 
 int VoiceSampleRate(std::string_view name) {
     const Owner owner = OwnerOf(name);
-    return owner.engine ? owner.engine->synthesizer().SampleRate(owner.voice) : EspeakSampleRate();
+    return owner.Engine().SampleRate(owner.voice);
 }
 
 void WarmUpVoice(std::string_view name) {
     const Owner owner = OwnerOf(name);
-    if (owner.engine && owner.engine->prefix == "festival:") StartFestival(owner.voice);
+    if (owner.row->warmUp) owner.row->warmUp(owner.voice);
 }
 
 int PlaybackSampleRate() {
-    int rate = EspeakSampleRate();
-    for (const EngineRow& engine : LibraryEngines()) {
-        Synthesizer& synthesizer = engine.synthesizer();
-        for (const std::string& voice : synthesizer.Voices())
-            rate = std::max(rate, synthesizer.SampleRate(voice));
-    }
+    int rate = 0;
+    for (const EngineRow& row : EngineTable())
+        rate = std::max(rate, row.synthesizer().HighestSampleRate());
     return rate;
 }
 
-void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate, const SampleSink& sink,
-                    const WordSink* words) {
+void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate,
+                    const SampleSink& sink, const WordSink* words) {
     const Owner owner = OwnerOf(voice.voice);
-    const int own = owner.engine ? owner.engine->synthesizer().SampleRate(owner.voice) : EspeakSampleRate();
+    const int own = owner.Engine().SampleRate(owner.voice);
     if (own <= 0) throw std::runtime_error(CheckVoice(voice.voice).problem);
     if (own == sampleRate) return Synthesize(owner, sapiXml, voice, sink, words);
     Resampler resampler(own, sampleRate);
@@ -212,9 +180,10 @@ void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int s
         (*words)({word.begin, word.end, resampler.Scale(word.sample)});
     };
     bool going = true;
-    Synthesize(owner, sapiXml, voice,
-               [&](std::span<const int16_t> samples) { return going = resampler.Push(samples, sink); },
-               words ? &scaled : nullptr);
+    Synthesize(
+        owner, sapiXml, voice,
+        [&](std::span<const int16_t> samples) { return going = resampler.Push(samples, sink); },
+        words ? &scaled : nullptr);
     if (going) resampler.Push({}, sink);
 }
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "platform/widgets/ErrorBox.h"
+#include "speech/VoicePlayer.h"
 
 namespace pathwend {
 
@@ -15,7 +16,7 @@ QString EngineOfferText(const std::string& cause) {
 std::shared_ptr<SpeechEngine> OfferEmbeddedEngine(QWidget* parent, const std::string& cause) {
     const auto answer = QMessageBox::question(parent, ApplicationTitle(), EngineOfferText(cause),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes ? RunningOrNewEspeakEngine() : nullptr;
+    return answer == QMessageBox::Yes ? RunningOrNewVoicePlayer() : nullptr;
 }
 
 } // namespace pathwend

@@ -219,7 +219,7 @@ double NextFontSize(double points) {
 }
 
 TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
-    : QWidget(parent), SpVoice1(options.engineSource ? options.engineSource : RunningOrNewEspeakEngine),
+    : QWidget(parent), SpVoice1(options.engineSource ? options.engineSource : RunningOrNewVoicePlayer),
       options_(std::move(options)),
       settingsPath_(options_.settingsPath.empty() ? ProgramSettingsPath() : options_.settingsPath) {
     if (!options_.setViewFont)

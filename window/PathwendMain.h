@@ -39,7 +39,7 @@ struct PathwendOptions {
     // LocateBook finds it.
     std::string bookPath;
     // The speech engine SpVoice1 connects to.
-    std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewEspeakEngine;
+    std::function<std::shared_ptr<SpeechEngine>()> engineSource = RunningOrNewVoicePlayer;
     // The engine that reads on when the speech service is unavailable (asked of the listener);
     // empty: the error stands.
     std::function<std::shared_ptr<SpeechEngine>(const std::string& cause)> engineFallback;

@@ -10,7 +10,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
 #include "speech/Voices.h"
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
 
 #include <future>
 #include <memory>

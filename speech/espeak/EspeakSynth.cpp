@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "speech/SapiMarkup.h"
+#include "speech/TextShaping.h"
 
 namespace pathwend {
 namespace {
@@ -153,8 +154,8 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
     // behind for the next one (an emphasis at its end), and a listener who never changes them
     // hears exactly what espeak-ng says on its own.
     static int rate = DefaultRate, volume = DefaultVolume; // espeak-ng's own when it starts
-    const int newRate = std::clamp(voice.rate, MinRate, MaxRate);
-    const int newVolume = std::clamp(voice.volume, MinVolume, MaxVolume);
+    const int newRate = ClampedRate(voice);
+    const int newVolume = ClampedVolume(voice);
     if (status == ENS_OK && newRate != rate &&
         (status = espeak_ng_SetParameter(espeakRATE, newRate, 0)) == ENS_OK)
         rate = newRate;
@@ -216,19 +217,12 @@ std::string SpokenPhonemes(std::u16string_view sapiXml) {
 namespace {
 
 struct VoiceEntry {
-    std::string name; // the identifier's file name in lower case: what espeak-ng selects it by
+    std::string name;  // the identifier's file name in lower case: what espeak-ng selects it by
     std::string label; // espeak-ng's name for it, '_' read as a blank
     bool english = false;
     bool mbrola = false;
     bool variant = false;
 };
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return lower;
-}
 
 // Every voice file espeak-ng has, the MBROLA voices and variants among them.
 std::vector<VoiceEntry> AllVoices() {
@@ -244,14 +238,15 @@ std::vector<VoiceEntry> AllVoices() {
         const char* slash = std::strrchr(id, '/');
         std::string label = (*v)->name ? (*v)->name : "";
         std::replace(label.begin(), label.end(), '_', ' ');
-        voices.push_back({Lower(slash ? slash + 1 : id), std::move(label), std::strncmp(language, "en", 2) == 0,
-                          std::strncmp(id, "mb/", 3) == 0, std::strcmp(language, "variant") == 0});
+        voices.push_back({LowerAscii(slash ? slash + 1 : id), std::move(label),
+                          std::strncmp(language, "en", 2) == 0, std::strncmp(id, "mb/", 3) == 0,
+                          std::strcmp(language, "variant") == 0});
     }
     return voices;
 }
 
 const VoiceEntry* FindVoice(const std::vector<VoiceEntry>& voices, std::string_view name, bool variant) {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerAscii(name);
     for (const VoiceEntry& v : voices)
         if (v.variant == variant && v.name == lower) return &v;
     return nullptr;
@@ -294,6 +289,55 @@ std::string VoiceLoadProblem(std::string_view name) {
     SelectLocked(DefaultEspeakVoice);
     if (loads) return {};
     return "espeak-ng could not load the voice " + std::string(name);
+}
+
+namespace {
+
+constexpr KnownVoice Known[] = {
+    {"en-us", "", "libespeak-ng1"}, // the stand-in for the markup's voice
+};
+
+class EspeakSynth final : public Synthesizer {
+  public:
+    std::string_view EngineName() const override { return "espeak-ng"; }
+
+    std::vector<SynthesizerVoice> Voices(bool englishOnly) override {
+        std::vector<SynthesizerVoice> voices;
+        for (auto& [name, label] : EspeakVoiceLabels(englishOnly))
+            voices.push_back({std::move(name), std::move(label)});
+        return voices;
+    }
+
+    std::string VoiceProblem(std::string_view voice) override { return CheckVoice(voice).problem; }
+
+    // Known by that name (an installed voice, or an MBROLA voice) and loadable.
+    VoiceCheck CheckVoice(std::string_view voice) override {
+        const std::string known = KnownVoiceName(voice);
+        if (known.empty()) return {{}, "espeak-ng has no voice of that name"};
+        std::string problem = VoiceLoadProblem(known);
+        if (!problem.empty()) return {{}, problem};
+        return {known, {}};
+    }
+
+    int SampleRate(std::string_view) override { return EspeakSampleRate(); }
+    int HighestSampleRate() override { return EspeakSampleRate(); }
+
+    void Synthesize(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
+                    const WordSink* words) override {
+        SynthesizeToSamples(sapiXml, voice, sink, words);
+    }
+};
+
+} // namespace
+
+Synthesizer& EspeakSynthesizer() {
+    static EspeakSynth synth;
+    return synth;
+}
+
+EngineRow EspeakRow() {
+    // Its voicing draws on state that one text leaves to the next.
+    return {"", EspeakSynthesizer, Known, nullptr, false};
 }
 
 } // namespace pathwend

@@ -1,18 +1,23 @@
 #pragma once
-// espeak-ng without a sound device: SAPI 5 XML to 16-bit mono samples. The window's engine and
-// the audio export both come through here, so they share the markup translation and the voices.
-// espeak-ng keeps one state per process; these functions take turns on it and may be called
-// from any thread.
+// espeak-ng without a sound device: SAPI 5 XML to 16-bit mono samples, as a Synthesizer of the
+// table of engines. Its voices go by espeak-ng's own names, without a prefix. espeak-ng keeps one
+// state per process; these functions take turns on it and may be called from any thread.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "speech/EngineTable.h"
 #include "speech/Synthesizer.h"
 #include "speech/VoiceParams.h"
 
 namespace pathwend {
+
+// espeak-ng's row of the table of engines, and its Synthesizer: the functions below behind the
+// engine interface (a voice it has no voice of: "espeak-ng has no voice of that name").
+EngineRow EspeakRow();
+Synthesizer& EspeakSynthesizer();
 
 // Samples per second of what SynthesizeToSamples delivers (mono, signed 16-bit).
 // Throws std::runtime_error when espeak-ng cannot start (its data missing, for instance).

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "speech/SapiMarkup.h"
+#include "speech/TextShaping.h"
 #include "speech/festival/HtsEngine.h"
 #include "speech/festival/Stretches.h"
 
@@ -24,9 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The most natural voice first; the others installed follow by name.
-constexpr std::string_view PreferredVoice = "cmu_us_slt_arctic_hts";
-constexpr std::string_view PreferredVoicePackage = "festvox-us-slt-hts";
+// The voices known by name: the most natural first, the voice of quoted speech beside the default
+// narrator. The others installed follow it by name.
+constexpr KnownVoice Known[] = {
+    {"cmu_us_slt_arctic_hts", "English (America), female", "festvox-us-slt-hts", 2, 1},
+};
+constexpr std::string_view PreferredVoice = Known[0].name;
+constexpr std::string_view PreferredVoicePackage = Known[0].package;
 
 // Syllables of an emphasised word take this much longer than the voice would give them.
 constexpr double EmphasisStretch = 1.3;
@@ -98,6 +103,13 @@ std::string ProblemOf(const FestivalPlaces& places, std::string_view voice) {
         return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) + ".";
     return "Festival has no HTS voice " + name + " here; its voices come in packages such as " +
            std::string(PreferredVoicePackage) + ".";
+}
+
+// What a listener reads for a voice: an HTS voice we do not know is at least English.
+std::string LabelOf(std::string_view voice) {
+    for (const KnownVoice& known : Known)
+        if (known.name == voice) return std::string(known.label);
+    return "English";
 }
 
 int SampleRateOf(const fs::path& htsVoice) {
@@ -405,9 +417,10 @@ void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job
     // between the two ends the one and starts the other, and is said once.
     const auto isPause = [&](size_t i) { return segments[i]->name() == "pau"; };
     std::vector<size_t> cuts = {0};
-    if (segments.size() > WholeUtteranceSounds)
-        for (size_t i = 1; i + 1 < segments.size() && cuts.size() == 1; ++i)
-            if (isPause(i)) cuts.push_back(i);
+    // The pause that ends the first phrase, neither the first sound nor the last.
+    const size_t firstPause = FirstClauseCut(0, segments.size(), WholeUtteranceSounds, 1, 2,
+                                             [&](size_t k) { return isPause(k + 1); });
+    if (firstPause < segments.size()) cuts.push_back(firstPause);
     cuts.push_back(segments.size() - 1);
     const int period = engine.FramePeriod();
     std::set<EST_Item*> told;
@@ -485,12 +498,12 @@ class FestivalSynth final : public Synthesizer {
 
     std::string_view EngineName() const override { return "Festival"; }
 
-    std::vector<std::string> Voices() override {
-        std::vector<std::string> names;
-        if (!MissingFestivalPackage(places_).empty()) return names;
+    std::vector<SynthesizerVoice> Voices(bool) override {
+        std::vector<SynthesizerVoice> voices;
+        if (!MissingFestivalPackage(places_).empty()) return voices;
         for (const VoiceFiles& v : InstalledVoiceFiles(places_))
-            names.push_back(v.name);
-        return names;
+            voices.push_back({v.name, LabelOf(v.name)});
+        return voices;
     }
 
     std::string VoiceProblem(std::string_view voice) override { return ProblemOf(places_, voice); }
@@ -510,24 +523,18 @@ class FestivalSynth final : public Synthesizer {
         FestivalWorker& worker = FestivalWorker::Instance();
         worker.Run(job);
         const size_t block = static_cast<size_t>(std::max(1.0, BlockSeconds * rate));
-        int64_t delivered = 0;
+        SampleHandOver handOver(sink, words);
         try {
             for (Output output; worker.Next(*job, output);) {
-                size_t word = 0;
-                for (size_t at = 0; at < output.samples.size() || word < output.words.size(); at += block) {
-                    const size_t count =
-                        std::min(block, output.samples.size() - std::min(at, output.samples.size()));
-                    const int64_t blockEnd = delivered + static_cast<int64_t>(count);
-                    for (; word < output.words.size() && (output.words[word].sample < blockEnd || count == 0);
-                         ++word)
-                        if (words) (*words)(output.words[word]);
-                    if (count == 0) break;
-                    if (!sink(std::span<const int16_t>(output.samples.data() + at, count))) {
+                for (const SpokenWord& word : output.words)
+                    handOver.Expect(word);
+                for (size_t at = 0; at < output.samples.size(); at += block)
+                    if (!handOver.Hand(std::span<const int16_t>(output.samples)
+                                           .subspan(at, std::min(block, output.samples.size() - at)))) {
                         worker.Cancel(*job);
                         return;
                     }
-                    delivered = blockEnd;
-                }
+                handOver.TellRest();
             }
         } catch (...) {
             worker.Cancel(*job);
@@ -580,6 +587,10 @@ std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice
         if (!output.phones.empty()) phones += (phones.empty() ? "" : " | ") + output.phones;
     if (job->error) std::rethrow_exception(job->error);
     return phones;
+}
+
+EngineRow FestivalRow() {
+    return {"festival:", FestivalSynthesizer, Known, StartFestival};
 }
 
 std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {

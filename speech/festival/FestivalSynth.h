@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "speech/EngineTable.h"
 #include "speech/Synthesizer.h"
 
 namespace pathwend {
@@ -20,6 +21,10 @@ struct FestivalPlaces {
     std::string library = "/usr/share/festival";       // init.scm, dicts/ (festival, festlex-*)
     std::string voices = "/usr/share/festival/voices"; // LANGUAGE/VOICE/ (festvox-*)
 };
+
+// Festival's row of the table of engines: its voices named "festival:VOICE", the HTS voice
+// second for the narrator and first for quoted speech, warmed up by StartFestival.
+EngineRow FestivalRow();
 
 // The process's Festival synthesizer, with the installed data.
 Synthesizer& FestivalSynthesizer();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "speech/TextShaping.h"
+
 namespace pathwend {
 namespace {
 
@@ -13,49 +15,6 @@ namespace {
 // phrase can sound.
 constexpr size_t LongSentenceBytes = 300;
 constexpr size_t VeryLongSentenceBytes = 450;
-
-// The code point at text[at], advancing at past it; U+FFFD for a malformed byte.
-char32_t NextCodePoint(const std::string& text, size_t& at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i)
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return c;
-}
-
-// What Festival reads for a character: ASCII stands for itself, typographic quotes and dashes for
-// their plain forms; anything else it would not know is a blank.
-std::string_view Readable(char32_t c) {
-    static const char ascii[128 - 32 + 1] =
-        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ";
-    if (c >= 32 && c < 127) return std::string_view(ascii + (c - 32), 1);
-    switch (c) {
-    case U'\u2018':
-    case U'\u2019':
-    case U'\u201B':
-        return "'";
-    case U'\u201C':
-    case U'\u201D':
-    case U'\u201E':
-        return "\"";
-    case U'\u2013':
-    case U'\u2014':
-    case U'\u2015':
-    case U'\u2212':
-        return "-";
-    case U'\u2026':
-        return "...";
-    default:
-        return " ";
-    }
-}
 
 // The mark that ends the text, before closing quotes or brackets; 0 for none.
 char FinalMark(const std::string& text) {
@@ -93,8 +52,8 @@ bool Speakable(const std::string& text) {
 
 std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice,
                                       int sampleRate) {
-    const double listenerSpeed = std::clamp(voice.rate, MinRate, MaxRate) / double(DefaultRate);
-    const double listenerGain = std::clamp(voice.volume, MinVolume, MaxVolume) / double(DefaultVolume);
+    const double listenerSpeed = ClampedRate(voice) / double(DefaultRate);
+    const double listenerGain = ClampedVolume(voice) / double(DefaultVolume);
     std::vector<Stretch> stretches;
     Stretch current;
     const auto cut = [&] {
@@ -127,7 +86,7 @@ std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, co
                               (piece.part == SpeechPiece::Part::Verb ? SaidAsVerb : 0);
         for (size_t at = 0; at < piece.text.size();) {
             const uint32_t source = piece.sources[at];
-            const std::string_view readable = Readable(NextCodePoint(piece.text, at));
+            const std::string_view readable = PlainAscii(NextCodePoint(piece.text, at));
             if (readable == " " && CutsHere(current.text)) cut();
             if (readable == " " && current.text.empty()) continue;
             current.text += readable;

@@ -31,9 +31,9 @@ struct Stretch {
 // closing quotes or brackets) that a blank follows, except the full stop of a title ("Mr.",
 // "Dr."); where the prosody changes; at every silence; after a clause mark (, ; :) that a
 // blank follows once a sentence grows past 300 bytes, and at any blank past 450. A stretch with no letter or
-// digit is left out. Typographic quotes, dashes and the ellipsis become their ASCII forms, other characters
-// Festival would not know blanks. silenceSamples are the pieces' milliseconds at sampleRate. voice gives the
-// listener's rate (a speed of rate/DefaultRate) and volume (a gain of volume/DefaultVolume).
+// digit is left out. Characters become the ASCII of PlainAscii (TextShaping.h). silenceSamples are the
+// pieces' milliseconds at sampleRate. voice gives the listener's rate (a speed of rate/DefaultRate) and
+// volume (a gain of volume/DefaultVolume).
 std::vector<Stretch> CutIntoStretches(const std::vector<SpeechPiece>& pieces, const VoiceParams& voice,
                                       int sampleRate);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "speech/SapiMarkup.h"
+#include "speech/TextShaping.h"
 #include "speech/flite/FliteText.h"
 
 extern "C" {
@@ -26,7 +27,16 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 namespace pathwend {
 namespace {
 
+// The voices known by name and what a listener reads for each: rms narrates by default (a speech
+// recogniser gets fewest of the book's words wrong with it, bench/bench-intelligibility.sh), slt
+// is the narrator's third choice and the dialogue's second, awb the dialogue's third.
 constexpr std::string_view FlitePackage = "libflite1";
+constexpr KnownVoice Known[] = {
+    {"slt", "English (America), female", FlitePackage, 3, 2},
+    {"rms", "English (America), male", FlitePackage, 1, 0},
+    {"awb", "English (Scotland), male", FlitePackage, 0, 3},
+    {"kal", "English (America), male, an older voice", FlitePackage, 0, 0},
+};
 // Samples handed over at a time, about 20 ms: a cancelled text stops sooner.
 constexpr int ChunkSamples = 320;
 // A change of gain between words is spread over this many samples, so it never clicks.
@@ -103,18 +113,18 @@ struct GainStep {
 class Output {
   public:
     Output(const SampleSink& sink, const WordSink* words, double gain)
-        : sink_(sink), words_(words), gain_(gain) {}
+        : handOver_(sink, words), gain_(gain) {}
 
     // The next utterance starts: its words, its gains, and how many samples at its start are
     // left out.
-    void Begin(std::vector<PlannedWord> words, std::vector<GainStep> gains, int64_t skip) {
-        planned_ = std::move(words);
+    void Begin(const std::vector<PlannedWord>& words, std::vector<GainStep> gains, int64_t skip) {
+        const int64_t base = handOver_.Position();
+        for (const PlannedWord& word : words)
+            handOver_.Expect({word.begin, word.end, base + std::max<int64_t>(0, word.sample - skip)});
         gains_ = std::move(gains);
-        next_ = 0;
         step_ = 0;
         skip_ = skip;
         done_ = 0;
-        base_ = position_;
     }
 
     // Hands on samples [start, start + count) of the utterance's wave, the first at samples;
@@ -125,16 +135,13 @@ class Output {
             const int64_t from = std::max(start, skip_), to = start + count;
             done_ = std::max(done_, to);
             if (from >= to) return true;
-            while (next_ < planned_.size() && planned_[next_].sample < to)
-                Tell(planned_[next_++]);
             buffer_.resize(static_cast<size_t>(to - from));
             for (int64_t p = from; p < to; ++p) {
                 const double scaled = std::round(samples[p - start] * GainAt(p));
                 buffer_[static_cast<size_t>(p - from)] =
                     static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
             }
-            position_ += to - from;
-            if (!sink_(std::span<const int16_t>(buffer_))) stopped_ = true;
+            if (!handOver_.Hand(buffer_)) stopped_ = true;
         } catch (...) {
             error_ = std::current_exception();
             stopped_ = true;
@@ -143,14 +150,13 @@ class Output {
     }
 
     // The utterance's wave is made: what did not stream is handed on, and the words not yet told
-    // are told.
+    // are told (a word the wave ended before, at its end).
     void Finish(const cst_wave* wave) {
         if (wave && wave->num_samples > done_)
             Samples(wave->samples + done_, done_, wave->num_samples - done_);
         if (stopped_) return;
         try {
-            while (next_ < planned_.size())
-                Tell(planned_[next_++], true);
+            handOver_.TellRest();
         } catch (...) {
             error_ = std::current_exception();
             stopped_ = true;
@@ -170,13 +176,6 @@ class Output {
     }
 
   private:
-    // A word the wave ended before is told at its end.
-    void Tell(const PlannedWord& word, bool atMostHere = false) {
-        if (!words_) return;
-        const int64_t sample = base_ + std::max<int64_t>(0, word.sample - skip_);
-        (*words_)({word.begin, word.end, atMostHere ? std::min(sample, position_) : sample});
-    }
-
     double GainAt(int64_t p) {
         while (step_ + 1 < gains_.size() && gains_[step_ + 1].sample <= p)
             ++step_;
@@ -188,18 +187,13 @@ class Output {
                (before + (step.gain - before) * static_cast<double>(p - step.sample) / GainRampSamples);
     }
 
-    const SampleSink& sink_;
-    const WordSink* words_;
+    SampleHandOver handOver_;
     const double gain_; // the listener's volume
-    std::vector<PlannedWord> planned_;
     std::vector<GainStep> gains_;
     std::vector<int16_t> buffer_;
-    size_t next_ = 0;      // the next word to tell
-    size_t step_ = 0;      // the gain step in force
-    int64_t skip_ = 0;     // samples of the utterance's wave left out
-    int64_t done_ = 0;     // samples of the utterance's wave seen
-    int64_t base_ = 0;     // the place of the utterance in the text's audio
-    int64_t position_ = 0; // samples handed to the sink
+    size_t step_ = 0;  // the gain step in force
+    int64_t skip_ = 0; // samples of the utterance's wave left out
+    int64_t done_ = 0; // samples of the utterance's wave seen
     bool stopped_ = false;
     std::exception_ptr error_;
 };
@@ -406,7 +400,7 @@ void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stret
     std::vector<GainStep> gains;
     PlanTimes(utt.get(), utterance.tokens, rate, words, gains);
     const int64_t skip = utterance.continuation && !words.empty() ? words.front().sample : 0;
-    output.Begin(std::move(words), std::move(gains), skip);
+    output.Begin(words, std::move(gains), skip);
     if (clustergen) {
         ClustergenWave(utt.get(), utterance.tokens, output);
     } else {
@@ -421,11 +415,11 @@ class FliteSynth final : public Synthesizer {
   public:
     std::string_view EngineName() const override { return "Flite"; }
 
-    std::vector<std::string> Voices() override {
-        std::vector<std::string> names;
-        for (const VoiceRow& row : VoiceTable)
-            names.emplace_back(row.name);
-        return names;
+    std::vector<SynthesizerVoice> Voices(bool) override {
+        std::vector<SynthesizerVoice> voices;
+        for (const KnownVoice& known : Known)
+            voices.push_back({std::string(known.name), std::string(known.label)});
+        return voices;
     }
 
     std::string VoiceProblem(std::string_view voice) override {
@@ -446,8 +440,8 @@ class FliteSynth final : public Synthesizer {
         cst_voice* v = VoiceLocked(voice.voice);
         if (!v) throw std::runtime_error(ProblemOf(voice.voice));
         const int rate = get_param_int(v->features, "sample_rate", 16000);
-        Output output(sink, words, std::clamp(voice.volume, MinVolume, MaxVolume) / 100.0);
-        const double stretch = static_cast<double>(DefaultRate) / std::clamp(voice.rate, MinRate, MaxRate);
+        Output output(sink, words, ClampedVolume(voice) / 100.0);
+        const double stretch = static_cast<double>(DefaultRate) / ClampedRate(voice);
         for (const FliteUtterance& utterance : utterances) {
             if (utterance.tokens.empty())
                 output.Silence(static_cast<int64_t>(utterance.silenceMs) * rate / 1000);
@@ -464,6 +458,10 @@ class FliteSynth final : public Synthesizer {
 Synthesizer& FliteSynthesizer() {
     static FliteSynth synth;
     return synth;
+}
+
+EngineRow FliteRow() {
+    return {"flite:", FliteSynthesizer, Known};
 }
 
 std::string FliteSpokenPhones(std::u16string_view sapiXml, std::string_view voice) {

@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "speech/EngineTable.h"
 #include "speech/Synthesizer.h"
 
 namespace pathwend {
+
+// Flite's row of the table of engines: its voices named "flite:VOICE", rms the narrator's default.
+EngineRow FliteRow();
 
 // Flite's synthesizer, one per process. An empty voice name is slt.
 Synthesizer& FliteSynthesizer();

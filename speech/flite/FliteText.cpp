@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "speech/TextShaping.h"
+
 namespace pathwend {
 namespace {
 
@@ -14,42 +16,6 @@ constexpr size_t ClauseTokens = 4;         // at least this many on either side 
 constexpr size_t LongRestTokens = 32;      // the rest of a cut sentence is cut again when longer,
 constexpr size_t RestClauseTokens = 12;    // after a clause of at least this many
 
-// The ASCII Flite reads for the letters U+00C0..U+00FF; a blank for the two signs among them.
-constexpr std::string_view Latin1Letters[64] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
-    "D", "N", "O", "O", "O", "O", "O",  " ", "O", "U", "U", "U", "U", "Y", "Th", "ss",
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
-    "d", "n", "o", "o", "o", "o", "o",  " ", "o", "u", "u", "u", "u", "y", "th", "y",
-};
-
-// What Flite reads for one character of the text.
-std::string_view AsciiFor(char32_t c) {
-    if (c < 0x80) return {}; // itself
-    if (c >= 0xC0 && c <= 0xFF) return Latin1Letters[c - 0xC0];
-    switch (c) {
-    case 0x2018:
-    case 0x2019:
-    case 0x201A:
-    case 0x2032:
-        return "'";
-    case 0x201C:
-    case 0x201D:
-    case 0x201E:
-    case 0x2033:
-    case 0xAB:
-    case 0xBB:
-        return "\"";
-    case 0x2013:
-    case 0x2014:
-    case 0x2015:
-        return ", ";
-    case 0x2026:
-        return "...";
-    default:
-        return " ";
-    }
-}
-
 // The text of a run of pieces as Flite reads it, with the SAPI code unit and the piece of each
 // byte.
 struct Run {
@@ -59,18 +25,9 @@ struct Run {
 
     void Add(const SpeechPiece& p, size_t index) {
         for (size_t i = 0; i < p.text.size();) {
-            const unsigned char lead = static_cast<unsigned char>(p.text[i]);
-            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-            for (size_t k = 1; k < length && i + k < p.text.size(); ++k)
-                c = (c << 6) | (static_cast<unsigned char>(p.text[i + k]) & 0x3F);
-            const std::string_view ascii = AsciiFor(c);
-            if (ascii.empty())
-                Push(static_cast<char>(lead), p.sources[i], index);
-            else
-                for (char a : ascii)
-                    Push(a, p.sources[i], index);
-            i += length;
+            const uint32_t source = p.sources[i];
+            for (char a : PlainAscii(NextCodePoint(p.text, i)))
+                Push(a, source, index);
         }
     }
     void Push(char c, uint32_t from, size_t index) {
@@ -158,10 +115,8 @@ std::vector<FliteToken> Tokens(std::u16string_view sapi, const std::vector<Speec
 // first clause of at least clause tokens, when it has more than longer tokens; end for no cut.
 size_t ClauseCut(const std::vector<FliteToken>& tokens, size_t from, size_t end, size_t longer,
                  size_t clause) {
-    if (end - from <= longer) return end;
-    for (size_t k = from + clause - 1; k + ClauseTokens < end; ++k)
-        if (Has(tokens[k].punctuation, ",;:")) return k + 1;
-    return end;
+    return FirstClauseCut(from, end, longer, clause, ClauseTokens,
+                          [&](size_t k) { return Has(tokens[k].punctuation, ",;:"); });
 }
 
 void AddUtterances(const std::vector<FliteToken>& tokens, std::vector<FliteUtterance>& out) {

@@ -46,8 +46,8 @@ struct FliteUtterance {
 inline constexpr size_t LongUtteranceTokens = 16;
 
 // Cuts the pieces of sapi (SapiXmlToPieces(sapi)) into utterances, in order. Text between two
-// silences is one run of tokens, parted at blanks; typographic quotes, dashes and accented letters
-// become the ASCII Flite reads; punctuation alone is joined to the token before it. A run breaks
+// silences is one run of tokens, parted at blanks; characters become the ASCII of
+// PlainAscii (TextShaping.h); punctuation alone is joined to the token before it. A run breaks
 // into utterances where Flite's own reader breaks a text (after ':', '?', '!', and after '.'
 // before a capital that does not follow an abbreviation). An utterance of more than
 // LongUtteranceTokens is cut after its first clause (',', ';' or ':' after at least 4 tokens, at

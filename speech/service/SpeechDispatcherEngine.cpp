@@ -1,4 +1,4 @@
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
 
 #include <libspeechd.h>
 
@@ -558,7 +558,7 @@ class SpeechDispatcherEngine final : public SpeechEngine {
 
 } // namespace
 
-std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice) {
+std::shared_ptr<SpeechEngine> NewSpeechServiceEngine(SpeechServiceChoice choice) {
     return std::make_shared<SpeechDispatcherEngine>(std::move(choice));
 }
 

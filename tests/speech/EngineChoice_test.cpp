@@ -31,13 +31,13 @@ TEST_P(EngineKindFromSettingsTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EngineKindFromSettingsTest,
-    testing::Values(Case{nullptr, EngineKind::Espeak}, Case{"[Metrics]\r\nLeft=3\r\n", EngineKind::Espeak},
+    testing::Values(Case{nullptr, EngineKind::BuiltIn}, Case{"[Metrics]\r\nLeft=3\r\n", EngineKind::BuiltIn},
                     Case{"[Voice]\r\nEngine=speech-dispatcher\r\n", EngineKind::SpeechService},
                     Case{"[voice]\nengine =  Speech-Dispatcher \n", EngineKind::SpeechService},
-                    Case{"[Voice]\nEngine=espeak-ng\n", EngineKind::Espeak},
-                    Case{"[Voice]\nEngine=\n", EngineKind::Espeak},
-                    Case{"[Voice]\nEngine=festival\n", EngineKind::Espeak},
-                    Case{"[Voice]\nEngine=speech-dispatcherX\n", EngineKind::Espeak}));
+                    Case{"[Voice]\nEngine=espeak-ng\n", EngineKind::BuiltIn},
+                    Case{"[Voice]\nEngine=\n", EngineKind::BuiltIn},
+                    Case{"[Voice]\nEngine=festival\n", EngineKind::BuiltIn},
+                    Case{"[Voice]\nEngine=speech-dispatcherX\n", EngineKind::BuiltIn}));
 
 // The speech service names its voices freely: blanks, brackets, letters beyond ASCII.
 TEST(SpeechServiceVoiceNames, RoundTripThroughTheSettingsFile) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "speech/SpeechLib_TLB.h"
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
 
 namespace pathwend {
 namespace {
@@ -127,9 +127,9 @@ TEST(TSpVoice, AnUnavailableServiceWithNoEngineOfferedIsTheSentencesError) {
     EXPECT_THROW(voice.Speak(u"One.", SVSFIsXML), SpeechServiceUnavailable);
 }
 
-TEST(RunningOrNewEspeakEngine, SharesOneEngineWhileItIsHeld) {
-    auto a = RunningOrNewEspeakEngine();
-    EXPECT_EQ(RunningOrNewEspeakEngine(), a);
+TEST(RunningOrNewVoicePlayer, SharesOneEngineWhileItIsHeld) {
+    auto a = RunningOrNewVoicePlayer();
+    EXPECT_EQ(RunningOrNewVoicePlayer(), a);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The speech engines as the window program loads them: espeak-ng, Festival, Flite, the speech
+// The speech engines as the window program loads them: the table of engines, the player, the speech
 // service and the sound outputs, with the system libraries under them, are a module of their own
 // (pathwend-engines.so), opened once something first asks for an engine or its voices, which is
 // after the window has shown the book. Loading those libraries with the program would make every
@@ -10,28 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "speech/EngineTable.h"
 #include "speech/SpeechEngine.h"
-#include "speech/Synthesizer.h"
-#include "speech/VoiceParams.h"
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
+#include "speech/VoicePlayer.h"
 
 namespace pathwend {
 
-// What the rest of the program calls in the engines: one entry for each function of the engines'
-// headers that code outside them uses. Every function behaves as its declaration in the engine's
-// header says.
+// What the rest of the program calls in the engines: the table of the engines linked as libraries,
+// the player that makes their voices heard, and the desktop's speech service. Each behaves as its
+// declaration in the header of speech/ says. A new engine is a row of the table, not an entry here.
 struct EngineEntries {
-    int (*espeakSampleRate)();
-    std::vector<std::pair<std::string, std::string>> (*espeakVoiceLabels)(bool englishOnly);
-    std::string (*knownVoiceName)(std::string_view name);
-    std::string (*voiceLoadProblem)(std::string_view name);
-    void (*synthesizeToSamples)(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
-                                const WordSink* words);
-    std::shared_ptr<SpeechEngine> (*runningOrNewEspeakEngine)();
-    Synthesizer& (*festivalSynthesizer)();
-    void (*startFestival)(std::string_view voice);
-    Synthesizer& (*fliteSynthesizer)();
-    std::shared_ptr<SpeechEngine> (*newSpeechDispatcherEngine)(SpeechServiceChoice choice);
+    std::span<const EngineRow> (*engineTable)();
+    std::shared_ptr<SpeechEngine> (*runningOrNewVoicePlayer)();
+    std::shared_ptr<SpeechEngine> (*newSpeechServiceEngine)(SpeechServiceChoice choice);
     std::vector<SpeechServiceVoice> (*listSpeechServiceVoices)(std::string* defaultModule);
 };
 

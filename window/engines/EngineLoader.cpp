@@ -6,9 +6,6 @@
 #include <stdexcept>
 
 #include "platform/ProfileFile.h"
-#include "speech/espeak/EspeakSynth.h"
-#include "speech/festival/FestivalSynth.h"
-#include "speech/flite/FliteSynth.h"
 #include "window/engines/EngineLibrary.h"
 
 namespace pathwend {
@@ -46,45 +43,16 @@ const EngineEntries& Engines() {
 
 } // namespace
 
-int EspeakSampleRate() {
-    return Engines().espeakSampleRate();
+std::span<const EngineRow> EngineTable() {
+    return Engines().engineTable();
 }
 
-std::vector<std::pair<std::string, std::string>> EspeakVoiceLabels(bool englishOnly) {
-    return Engines().espeakVoiceLabels(englishOnly);
+std::shared_ptr<SpeechEngine> RunningOrNewVoicePlayer() {
+    return Engines().runningOrNewVoicePlayer();
 }
 
-std::string KnownVoiceName(std::string_view name) {
-    return Engines().knownVoiceName(name);
-}
-
-std::string VoiceLoadProblem(std::string_view name) {
-    return Engines().voiceLoadProblem(name);
-}
-
-void SynthesizeToSamples(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
-                         const WordSink* words) {
-    Engines().synthesizeToSamples(sapiXml, voice, sink, words);
-}
-
-std::shared_ptr<SpeechEngine> RunningOrNewEspeakEngine() {
-    return Engines().runningOrNewEspeakEngine();
-}
-
-Synthesizer& FestivalSynthesizer() {
-    return Engines().festivalSynthesizer();
-}
-
-void StartFestival(std::string_view voice) {
-    Engines().startFestival(voice);
-}
-
-Synthesizer& FliteSynthesizer() {
-    return Engines().fliteSynthesizer();
-}
-
-std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice) {
-    return Engines().newSpeechDispatcherEngine(std::move(choice));
+std::shared_ptr<SpeechEngine> NewSpeechServiceEngine(SpeechServiceChoice choice) {
+    return Engines().newSpeechServiceEngine(std::move(choice));
 }
 
 std::vector<SpeechServiceVoice> ListSpeechServiceVoices(std::string* defaultModule) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <vector>
 
-#include "speech/VoiceSettings.h"
 #include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
@@ -93,8 +92,8 @@ TEST(EspeakVoices, NamesAsEspeakTakesThem) {
                  {"klingon", ""},          {"", ""}};
     for (const auto& n : names)
         EXPECT_EQ(KnownVoiceName(n.name), n.known) << n.name;
-    EXPECT_EQ(CheckEspeakVoice("En-Us").name, "en-us");
-    EXPECT_EQ(CheckEspeakVoice("mb-en1").name, "");
+    EXPECT_EQ(EspeakSynthesizer().CheckVoice("En-Us").name, "en-us");
+    EXPECT_EQ(EspeakSynthesizer().CheckVoice("mb-en1").name, "");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "speech/SapiMarkup.h"
-#include "speech/espeak/EspeakEngine.h"
+#include "speech/VoicePlayer.h"
 #include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
@@ -137,7 +137,7 @@ class DelayedSpeaker : public AudioOutput {
     int64_t written_ = 0;
 };
 
-TEST(EspeakEngine, TellsEachWordWhenItIsHeardNotWhenItIsMade) {
+TEST(VoicePlayer, TellsEachWordWhenItIsHeardNotWhenItIsMade) {
     // Where each word starts in the audio.
     std::vector<SpokenWord> made;
     const WordSink sink = [&](const SpokenWord& word) { made.push_back(word); };
@@ -146,7 +146,7 @@ TEST(EspeakEngine, TellsEachWordWhenItIsHeardNotWhenItIsMade) {
     const int rate = EspeakSampleRate();
 
     Clock::time_point start;
-    auto engine = NewEspeakEngine([&](int r, std::stop_token) { return std::make_unique<DelayedSpeaker>(r, start); });
+    auto engine = NewVoicePlayer([&](int r, std::stop_token) { return std::make_unique<DelayedSpeaker>(r, start); });
     engine->Open();
     std::vector<std::pair<size_t, Clock::time_point>> told;
     engine->SetWordListener([&](size_t begin, size_t) { told.emplace_back(begin, Clock::now()); });

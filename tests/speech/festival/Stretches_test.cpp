@@ -43,7 +43,7 @@ TEST(Stretches, CutAtClausesProsodyAndSilences) {
         {u"One, two; three: four. Five! Six? Seven", "One, two; three: four.|Five!|Six?|Seven"},
         {u"Mr. Smith paid 1,000 dollars at 4:30.", "Mr. Smith paid 1,000 dollars at 4:30."},
         {u"Yes. No. Dr. Who.", "Yes.|No.|Dr. Who."},
-        {u"\u201CYes,\u201D she said\u2014twice\u2026 caf\u00E9", "\"Yes,\" she said-twice...|caf "},
+        {u"\u201CYes,\u201D she said\u2014twice\u2026 caf\u00E9", "\"Yes,\" she said, twice...|cafe"},
         {u"one<silence msec=\"250\"/>two", "one|[8000]|two"},
         {u"<rate speed=\"5\">fast</rate> then <volume level=\"50\">soft</volume>", "fast|then |soft"},
         {u"<emph>all</emph> one <partofsp part=\"noun\">present</partofsp>", "all one present"},

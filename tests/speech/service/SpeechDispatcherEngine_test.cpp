@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "speech/service/SpeechDispatcherEngine.h"
+#include "speech/SpeechService.h"
 
 namespace pathwend {
 namespace {
@@ -129,7 +129,7 @@ template <typename F> Clock::duration Timed(F f) {
 
 TEST(SpeechDispatcherEngine, NoServiceAndNoneStartableIsUnavailableWithItsCause) {
     ServiceAddress address; // nothing listens there, and libspeechd cannot start a service for it
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     EXPECT_LT(Timed([&] { engine->Open(); }), 100ms);
     try {
         engine->Speak(u"Hello.", [] {});
@@ -143,7 +143,7 @@ TEST(SpeechDispatcherEngine, NoServiceAndNoneStartableIsUnavailableWithItsCause)
 TEST(SpeechDispatcherEngine, CancelEndsTheWaitOnAServiceThatHangs) {
     ServiceAddress address;
     address.ListenAndNeverAnswer();
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     Clock::time_point cancelledAt{};
     const auto start = Clock::now();
@@ -160,7 +160,7 @@ TEST(SpeechDispatcherEngine, CancelEndsTheWaitOnAServiceThatHangs) {
 TEST(SpeechDispatcherEngine, AServiceThatNeverTakesTheSentenceIsAnError) {
     ServiceAddress address;
     address.ListenAndNeverAnswer();
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     const auto waited = Timed([&] {
         try {
@@ -213,7 +213,7 @@ TEST(SpeechDispatcherEngine, TellsEachWordTheServiceReportsAsARangeOfTheSentence
         steps.insert(steps.begin() + 2, Mark(id, "__spd_own")); // the service's own marks are no words
         return steps;
     });
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     std::vector<std::u16string> heard;
     const std::u16string sentence =
@@ -230,7 +230,7 @@ TEST(SpeechDispatcherEngine, AServiceThatStopsReportingWordsMidSentenceStallsAnd
         const int id = address.Messages();
         return std::vector<std::string>{Begun(id), Mark(id, "w0"), "sleep 30000"}; // then nothing
     });
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     const auto start = Clock::now();
     Clock::duration stalledAfter{};
@@ -274,7 +274,7 @@ TEST(SpeechDispatcherEngine, ASentenceAnotherProgramCutShortIsHeardAgainFromItsS
         if (id == 1) return Joined({{Begun(id)}, Words(id, message, 2), {Cancelled(id)}}); // unasked
         return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
     });
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     EXPECT_EQ(Heard(*engine, GoOn),
               (std::vector<std::u16string>{u"Go", u"on</emph>,", u"|", u"Go", u"on</emph>,", u"caf\u00E9!"}));
@@ -290,7 +290,7 @@ TEST(SpeechDispatcherEngine, ACancelOfItsOwnEndsTheSentenceAndTheNextOneFollows)
         if (id == 1) return std::vector<std::string>{Begun(id), Mark(id, "w0"), "sleep 300", Cancelled(id)};
         return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
     });
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     bool cancelled = false;
     std::vector<std::u16string> heard = Heard(*engine, GoOn, [&] {
@@ -309,7 +309,7 @@ TEST(SpeechDispatcherEngine, AServiceThatCutsEverySendShortKeepsAnsweringCancel)
     ServiceAddress address;
     address.Serve(
         [&](const std::string&) { return std::vector<std::string>{Cancelled(address.Messages())}; });
-    auto engine = NewSpeechDispatcherEngine();
+    auto engine = NewSpeechServiceEngine();
     engine->Open();
     const auto start = Clock::now();
     Clock::time_point cancelledAt{};

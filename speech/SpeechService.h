@@ -1,21 +1,14 @@
 #pragma once
-// The speech engine on the desktop's speech service (Speech Dispatcher): each sentence is one
-// SSML message to the service, spoken by the output module and voice the listener chose there.
+// The speech engine on the desktop's speech service: each sentence is one SSML message to the
+// service, spoken by the output module and voice the listener chose there. The service's folder
+// (speech/service/, Speech Dispatcher) defines these.
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "speech/SpeechEngine.h"
 
 namespace pathwend {
-
-// The service could not be reached, could not be started, or has no working output module.
-// Speak throws it, so that the window can offer the embedded engine instead.
-class SpeechServiceUnavailable : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the listener chose of the service; empty fields leave the service's own defaults.
 struct SpeechServiceChoice {
@@ -24,14 +17,14 @@ struct SpeechServiceChoice {
 };
 
 // A new engine talking to the service that SPEECHD_ADDRESS names (the user's own by default),
-// started by libspeechd when it is not running. Open() returns at once: connecting happens on
-// the engine's worker, and every call into libspeechd runs there, so a service that hangs never
+// started by the service's library when it is not running. Open() returns at once: connecting
+// happens on the engine's worker, and every call into the library runs there, so a service that hangs never
 // holds up the calling thread. Speak waits at most ServiceAnswerLimit for the service to take the
 // message and returns when the service reports its end; Cancel makes Speak return within
 // CancelLimit, whatever the service does. A sentence the service cancels unasked, for another
 // program's message (a screen reader's), is sent again and heard from its start once the service
 // has spoken that message; the restart listener is told, and the words are told again.
-std::shared_ptr<SpeechEngine> NewSpeechDispatcherEngine(SpeechServiceChoice choice = {});
+std::shared_ptr<SpeechEngine> NewSpeechServiceEngine(SpeechServiceChoice choice = {});
 
 // One voice of the service: its output module and the module's name for it; the reader names it
 // "module/name" in its settings and menus.

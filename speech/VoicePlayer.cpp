@@ -1,4 +1,4 @@
-#include "speech/espeak/EspeakEngine.h"
+#include "speech/VoicePlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +27,14 @@ constexpr std::chrono::milliseconds SlowOutput{500};
 constexpr std::chrono::seconds StallLimit{5};
 constexpr const char* StalledOutputMessage = "The sound output stopped responding.";
 
-class EspeakEngine final : public SpeechEngine {
+class VoicePlayer final : public SpeechEngine {
   public:
-    explicit EspeakEngine(AudioOutputFactory openOutput) : openOutput_(std::move(openOutput)) {}
-    ~EspeakEngine() override { Close(); }
+    explicit VoicePlayer(AudioOutputFactory openOutput) : openOutput_(std::move(openOutput)) {}
+    ~VoicePlayer() override { Close(); }
 
     void Open() override {
-        // espeak-ng starts on the caller's thread, so that an engine without its data is an error
-        // at once; it reads files and never touches a sound device. Every voice is played at the
+        // The engines start on the caller's thread, so that an engine without its data is an error
+        // at once; they read files and never touch a sound device. Every voice is played at the
         // rate of the voice that speaks at the highest, so the stream stays open from one voice to
         // another. The lock is not held meanwhile:
         // the worker of an engine already open may be speaking.
@@ -310,9 +310,9 @@ class EspeakEngine final : public SpeechEngine {
             std::deque<SpokenWord> words;
             const WordSink toWords = [&](const SpokenWord& word) { words.push_back(word); };
             Delivery delivery(*this, job, words, stop);
-            // espeak-ng is held only while it synthesizes, which is many times faster than the
+            // An engine is held only while it synthesizes, which is many times faster than the
             // speaker: the samples go to the output as far as it takes them at once, and the
-            // rest follows once espeak-ng is free for others.
+            // rest follows once the engine is free for others.
             if (!TakeAhead(job, delivery, words, stop)) {
                 SpeakToSamples(
                     job.sapiXml, job.voice, sampleRate_,
@@ -443,7 +443,7 @@ class EspeakEngine final : public SpeechEngine {
     // output took any of them is opened anew once; lost after that, it is the sentence's error.
     class Delivery {
       public:
-        Delivery(EspeakEngine& engine, Job& job, std::deque<SpokenWord>& words, std::stop_token stop)
+        Delivery(VoicePlayer& engine, Job& job, std::deque<SpokenWord>& words, std::stop_token stop)
             : engine_(engine), job_(job), words_(words), stop_(std::move(stop)) {}
 
         // Queues samples and hands the output what it takes without waiting. The engine is held.
@@ -507,7 +507,7 @@ class EspeakEngine final : public SpeechEngine {
         }
         std::span<const int16_t> Pending() const { return std::span<const int16_t>(pending_).subspan(sent_); }
 
-        EspeakEngine& engine_;
+        VoicePlayer& engine_;
         Job& job_;
         std::deque<SpokenWord>& words_; // of the sentence, not yet given the time they are heard
         std::stop_token stop_;
@@ -541,16 +541,16 @@ class EspeakEngine final : public SpeechEngine {
 
 } // namespace
 
-std::shared_ptr<SpeechEngine> NewEspeakEngine(AudioOutputFactory openOutput) {
-    return std::make_shared<EspeakEngine>(std::move(openOutput));
+std::shared_ptr<SpeechEngine> NewVoicePlayer(AudioOutputFactory openOutput) {
+    return std::make_shared<VoicePlayer>(std::move(openOutput));
 }
 
-std::shared_ptr<SpeechEngine> RunningOrNewEspeakEngine() {
+std::shared_ptr<SpeechEngine> RunningOrNewVoicePlayer() {
     static std::mutex m;
     static std::weak_ptr<SpeechEngine> running;
     std::lock_guard lock(m);
     if (auto engine = running.lock()) return engine;
-    auto engine = NewEspeakEngine();
+    auto engine = NewVoicePlayer();
     running = engine;
     return engine;
 }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "speech/espeak/EspeakEngine.h"
+#include "speech/VoicePlayer.h"
 
 namespace pathwend {
 namespace {
@@ -100,9 +100,9 @@ std::string ErrorOf(SpeechEngine& engine, const std::function<void()>& whileWait
     return "";
 }
 
-TEST(EspeakEngine, SpeakReturnsWhenTheSentenceHasDrainedAndLetsTheCallerWaitMeanwhile) {
+TEST(VoicePlayer, SpeakReturnsWhenTheSentenceHasDrainedAndLetsTheCallerWaitMeanwhile) {
     FakeSpeaker speaker;
-    auto engine = NewEspeakEngine(Into(speaker));
+    auto engine = NewVoicePlayer(Into(speaker));
     engine->Open();
     int waits = 0;
     engine->Speak(Sentence, [&] { ++waits; });
@@ -114,10 +114,10 @@ TEST(EspeakEngine, SpeakReturnsWhenTheSentenceHasDrainedAndLetsTheCallerWaitMean
     EXPECT_FALSE(engine->OutputStalled());
 }
 
-TEST(EspeakEngine, ASentenceSpokenFromWithinTheWaitFollowsTheOneBeingSpoken) {
+TEST(VoicePlayer, ASentenceSpokenFromWithinTheWaitFollowsTheOneBeingSpoken) {
     // The window runs its handlers while it waits, and a handler may speak too.
     FakeSpeaker speaker;
-    auto engine = NewEspeakEngine(Into(speaker));
+    auto engine = NewVoicePlayer(Into(speaker));
     engine->Open();
     bool nested = false;
     engine->Speak(Sentence, [&] {
@@ -131,14 +131,14 @@ TEST(EspeakEngine, ASentenceSpokenFromWithinTheWaitFollowsTheOneBeingSpoken) {
 
 // Wherever the output holds the worker, Cancel brings Speak back at once and the engine closes
 // promptly; the output is discarded, never drained.
-TEST(EspeakEngine, CancelReturnsAtOnceAndCloseIsPromptWhereverTheOutputHoldsTheWorker) {
+TEST(VoicePlayer, CancelReturnsAtOnceAndCloseIsPromptWhereverTheOutputHoldsTheWorker) {
     const std::vector<Step> cases[] = {
         {Step::Open}, {Step::Write}, {Step::Drain}, {Step::Drain, Step::Discard}};
     for (const std::vector<Step>& steps : cases) {
         SCOPED_TRACE(static_cast<int>(steps.back()));
         FakeSpeaker speaker;
         speaker.holdAt = steps;
-        auto engine = NewEspeakEngine(Into(speaker));
+        auto engine = NewVoicePlayer(Into(speaker));
         engine->Open();
         Clock::time_point cancelled{};
         engine->Speak(Sentence, [&] {
@@ -163,10 +163,10 @@ TEST(EspeakEngine, CancelReturnsAtOnceAndCloseIsPromptWhereverTheOutputHoldsTheW
     }
 }
 
-TEST(EspeakEngine, AnOutputThatStopsMovingIsReportedAndGivenUpAfterFiveSeconds) {
+TEST(VoicePlayer, AnOutputThatStopsMovingIsReportedAndGivenUpAfterFiveSeconds) {
     FakeSpeaker speaker;
     speaker.holdAt = {Step::Write};
-    auto engine = NewEspeakEngine(Into(speaker));
+    auto engine = NewVoicePlayer(Into(speaker));
     engine->Open();
     const Clock::time_point start = Clock::now();
     Clock::duration stalledAfter{};
@@ -189,7 +189,7 @@ TEST(EspeakEngine, AnOutputThatStopsMovingIsReportedAndGivenUpAfterFiveSeconds) 
 // A connection found lost before the output took anything of the sentence is made anew and the
 // sentence spoken; lost after that, or failing otherwise, it is the sentence's error and the next
 // sentence connects afresh.
-TEST(EspeakEngine, ALostConnectionIsMadeAnewOnlyBeforeTheSentenceBegan) {
+TEST(VoicePlayer, ALostConnectionIsMadeAnewOnlyBeforeTheSentenceBegan) {
     const struct {
         int loseAtWrite, failAtWrite;
         std::string error;
@@ -204,7 +204,7 @@ TEST(EspeakEngine, ALostConnectionIsMadeAnewOnlyBeforeTheSentenceBegan) {
         FakeSpeaker speaker;
         speaker.loseAtWrite = c.loseAtWrite;
         speaker.failAtWrite = c.failAtWrite;
-        auto engine = NewEspeakEngine(Into(speaker));
+        auto engine = NewVoicePlayer(Into(speaker));
         engine->Open();
         EXPECT_EQ(ErrorOf(*engine), c.error);
         EXPECT_EQ(speaker.opened, c.openedAfterFirst);
@@ -214,7 +214,7 @@ TEST(EspeakEngine, ALostConnectionIsMadeAnewOnlyBeforeTheSentenceBegan) {
 }
 
 // Whatever the output's factory throws becomes the sentence's error; the program goes on.
-TEST(EspeakEngine, AnyExceptionFromTheOutputBecomesTheSentencesError) {
+TEST(VoicePlayer, AnyExceptionFromTheOutputBecomesTheSentencesError) {
     const struct {
         const char* name;
         AudioOutputFactory factory;
@@ -225,25 +225,25 @@ TEST(EspeakEngine, AnyExceptionFromTheOutputBecomesTheSentencesError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto engine = NewEspeakEngine(c.factory);
+        auto engine = NewVoicePlayer(c.factory);
         engine->Open();
         EXPECT_NE(ErrorOf(*engine), "");
         EXPECT_NE(ErrorOf(*engine), "");
     }
 }
 
-TEST(EspeakEngine, SpeakingAfterCloseIsAnError) {
+TEST(VoicePlayer, SpeakingAfterCloseIsAnError) {
     FakeSpeaker speaker;
-    auto engine = NewEspeakEngine(Into(speaker));
+    auto engine = NewVoicePlayer(Into(speaker));
     engine->Open();
     engine->Close();
     EXPECT_THROW(engine->Speak(Sentence, {}), std::runtime_error);
 }
 
-TEST(EspeakEngine, NoSoundServerIsReportedAtSpeakAndNothingHangs) {
+TEST(VoicePlayer, NoSoundServerIsReportedAtSpeakAndNothingHangs) {
     setenv("PULSE_SERVER", "unix:/nonexistent/pathwend-test/native", 1);
     setenv("ALSA_CONFIG_PATH", "/dev/null", 1); // no ALSA device either, whatever the machine has
-    auto engine = NewEspeakEngine();
+    auto engine = NewVoicePlayer();
     engine->Open(); // espeak-ng itself is there; the window still opens
     const std::string error = ErrorOf(*engine);
     EXPECT_EQ(error.rfind("No sound output for speech: PulseAudio: ", 0), 0u) << error;

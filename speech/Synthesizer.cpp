@@ -1,0 +1,25 @@
+#include "speech/Synthesizer.h"
+
+#include <algorithm>
+
+#include "speech/TextShaping.h"
+
+namespace pathwend {
+
+VoiceCheck Synthesizer::CheckVoice(std::string_view voice) {
+    const std::string lower = LowerAscii(voice);
+    for (const SynthesizerVoice& known : Voices(false))
+        if (known.name == lower) return {lower, {}};
+    std::string problem = VoiceProblem(lower);
+    if (problem.empty()) problem = std::string(EngineName()) + " has no voice of that name";
+    return {{}, problem};
+}
+
+int Synthesizer::HighestSampleRate() {
+    int rate = 0;
+    for (const SynthesizerVoice& voice : Voices(false))
+        rate = std::max(rate, SampleRate(voice.name));
+    return rate;
+}
+
+} // namespace pathwend
