@@ -22,7 +22,7 @@
 #include "platform/Codepage1252.h"
 #include "reading/ReadLoop.h"
 #include "speech/SpeechLib_TLB.h"
-#include "speech/espeak/EspeakSynth.h"
+#include "speech/Voices.h"
 #include "tests/e2e/SinkMonitor.h"
 
 namespace {
@@ -47,8 +47,8 @@ Made Synthesized(const std::u16string& sapi, int rate) {
     const WordSink sink = [&](const SpokenWord& word) {
         made.words.emplace_back(word.begin, double(word.sample) / rate);
     };
-    SynthesizeToSamples(
-        sapi,
+    SpeakToSamples(
+        sapi, VoiceParams{}, rate,
         [&](std::span<const int16_t> piece) {
             for (size_t i = 0; i < piece.size() && made.firstLoud < 0; ++i)
                 if (std::abs(piece[i]) > Loud) made.firstLoud = double(samples + int64_t(i)) / rate;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         TSpVoice voice;
         voice.OnWaiting = [] {};
         voice.Loaded();
-        const int rate = EspeakSampleRate();
+        const int rate = VoiceSampleRate(""); // the voice the markup names
 
         // The first sentence after the stream opened is told early by as long as the sound server
         // takes to start the stream (over a second seen): spoken once before measuring.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Who may include whom: the two programs never include each other, the text pipeline and the voice
-# know no window, and a speech engine's folder knows only the top of speech/ and platform/.
+# know no window, a speech engine's folder knows only the top of speech/ and platform/, nothing but
+# the table of engines includes an engine, and the top of speech/ names none.
 # Usage: includes.sh SOURCE_DIR
 set -u
 src=$1
@@ -29,6 +30,22 @@ for engine in "$src"/speech/*/; do
     hits=$(includes "speech/$name" | grep -E ": speech/[^/]+/" | grep -vE ": speech/$name/")
     [ -z "$hits" ] || { echo "FAIL: speech/$name includes another speech folder:"; echo "$hits"; status=1; }
     refuse "speech/$name" 'reading/|rules/|resources/|window/|export/' "speech/$name reaches past speech/ and platform/"
+    # Only the folder itself, its tests, the files named after it (a benchmark of its own), the
+    # fuzz targets of its translations and the table's registration include its headers.
+    hits=$(includes . | grep -E ": speech/$name/" |
+        grep -vE "^\./(speech|tests/speech)/$name/|^\./speech/EngineTable\.cpp:|^\./tests/fuzz/|^\./[^:]*/${name}_[^/:]*:")
+    [ -z "$hits" ] || { echo "FAIL: speech/$name is included outside its folder:"; echo "$hits"; status=1; }
+done
+
+# The top of speech/ names no engine in its code (comments aside): it reaches the engines through
+# the table (EngineTable.cpp registers them) and the speech service through SpeechService.h.
+engines='[eE]speak|ESPEAK|[fF]estival|FESTIVAL|[fF]lite|FLITE|speechd|SpeechDispatcher|spd_'
+for file in "$src"/speech/*.h "$src"/speech/*.cpp; do
+    [ "$(basename "$file")" = EngineTable.cpp ] && continue
+    hits=$(sed 's#//.*##' "$file" | grep -nE "$engines") || continue
+    echo "FAIL: speech/$(basename "$file") names an engine:"
+    echo "$hits"
+    status=1
 done
 
 [ $status -eq 0 ] && echo PASS
