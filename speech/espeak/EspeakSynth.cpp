@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "speech/SapiMarkup.h"
+#include "speech/espeak/EspeakSsml.h"
 
 namespace pathwend {
 namespace {

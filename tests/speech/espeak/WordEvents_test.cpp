@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "speech/SapiMarkup.h"
 #include "speech/espeak/EspeakEngine.h"
+#include "speech/espeak/EspeakSsml.h"
 #include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
