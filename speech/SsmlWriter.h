@@ -69,12 +69,13 @@ class SsmlWriter {
 //   <silence msec="N"/>                         -> <break time="Nms"/>
 //   <emph> ... </emph>                          -> <emphasis level="strong"> ... </emphasis>
 //   <partofsp part="...">WORD</partofsp>        -> WORD
-//   <pitch middle|absmiddle="n">                -> <prosody pitch="+10n%">, middle= before absmiddle=
+//   <pitch middle|absmiddle="n">                -> <prosody pitch="+10n%"> (signed), middle= first
 //   <volume level="n">                          -> <prosody volume="n">
 //   <rate speed|absspeed="n">                   -> <prosody rate="100*3^(n/10)%">
 // An element without the number it needs writes nothing but still counts as open. A closing tag
 // closes the innermost open element of its kind (see SsmlWriter::Close), and elements left open
-// are closed at the end. A writer for one SSML reader derives from it to say some of it otherwise.
+// are closed at the end. Sources, when kept, are the places of SapiXml (see SsmlWriter). A writer
+// for one SSML reader derives from it to say some of it otherwise.
 class SapiToSsml : public SapiReader {
   public:
     explicit SapiToSsml(bool keepSources) : writer_(keepSources) {}
