@@ -13,7 +13,7 @@ book="$root/resources/Pathwend.rtf"
 for program in espeak-ng ffmpeg ffprobe soxi unzip /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
 done
-voice=en-us # the book's SAPI voice, as speech/SapiMarkup.cpp maps it
+voice=en-us # the book's SAPI voice, as speech/espeak/EspeakSsml.cpp maps it
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

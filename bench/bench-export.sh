@@ -16,7 +16,7 @@ book="$root/resources/Pathwend.rtf"
 for program in espeak-ng soxi /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
 done
-# The voice that stands in for the book's SAPI voice, as speech/SapiMarkup.cpp maps it; the
+# The voice that stands in for the book's SAPI voice, as speech/espeak/EspeakSsml.cpp maps it; the
 # export is given it too, since it speaks with the most natural installed voice by default.
 voice=en-us
 

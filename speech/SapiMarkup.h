@@ -1,76 +1,107 @@
 #pragma once
-// SAPI 5 XML, as the reading pipeline writes it, translated for espeak-ng.
+// SAPI 5 XML, as the reading pipeline writes it, read once for every engine: decoded from
+// UTF-16, cut into text and tags, its prosody elements and their attributes read into numbers.
+// The engines' translations are readers of what SapiXml::Read finds.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pathwend {
 
-// The espeak-ng voice for text outside any voice element and for a voice name we do not know.
-inline constexpr std::string_view DefaultEspeakVoice = "en";
+// Whether a and b are the same but for the case of ASCII letters, as SAPI compares the names and
+// values of elements and attributes.
+bool EqualsIgnoringCase(std::u32string_view a, std::string_view b);
 
-// The espeak-ng voice that stands in for a SAPI voice name ("Microsoft Sam" -> "en-us"), compared
-// without regard to case; nullopt for a name with no stand-in.
-std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
+// s without the blanks (space, tab, CR, LF) at its ends.
+std::u32string_view TrimBlanks(std::u32string_view s);
 
-// Translates one text of SAPI 5 XML into UTF-8 SSML for espeak_Synth with
-// espeakSSML | espeakPHONEMES | espeakCHARS_UTF8. Element and attribute names and values are
-// compared without regard to case, as SAPI does. voiceOverride, when not empty, is the espeak-ng
-// voice every voice element names instead of the stand-in for its SAPI name (the listener's
-// choice); an override holding other characters than letters, digits and "-_.+" is ignored.
-//   <voice required="Name=..."> (or optional=)  -> <voice name="ESPEAK VOICE"> ... </voice>
-//   <silence msec="N"/>                         -> <break time="Nms"/> (N clamped to 0..10000)
-//   <emph> ... </emph>                          -> <emphasis level="strong"> ... </emphasis>
-//   <partofsp part="noun|verb">WORD</partofsp>  -> [[PHONEMES]] for the homographs that English
-//                                                  says differently as noun and verb; else WORD
-//   <pitch middle|absmiddle="n">, <volume level="n">, <rate speed|absspeed="n">
-//                                               -> <prosody pitch|volume|rate="...">
-// Closing tags with no open element of their kind are dropped; elements left open are closed at
-// the end, and a close that overlaps other elements closes and reopens them, so the result is
-// always well formed. Every other tag is dropped. The rest is text: the entities &amp; &lt; &gt;
-// &quot; &apos; and &#N; are decoded, then '&', '<', '>' are escaped again, "[[" is broken up so
-// that text never becomes phoneme input, control characters become blanks, and malformed UTF-16
-// becomes U+FFFD. Nothing in the text can reach the engine as a file, a sound or a setting.
-// When sources is given, it receives for each character (code point) of the result the index in
-// sapi of the code unit that produced it: a character of text its own, a decoded entity the
-// entity's '&', markup the tag's '<', a homograph's phonemes the word's first character. So the
-// text positions espeak-ng reports in its events lead back to the SAPI text.
-// voiceInUse, when not empty, is the espeak-ng voice speaking when the text starts: a voice
-// element naming the voice that speaks at its place already is left out (its text stays), since
-// espeak-ng would load that voice and its dictionary again for it; its end becomes an empty
-// prosody element, which ends the clause there as the voice element's end did.
-std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
-                          std::vector<uint32_t>* sources = nullptr, std::string_view voiceInUse = {});
+// The longest silence a <silence msec="N"/> asks for; longer ones are cut to it.
+inline constexpr int MaxSilenceMs = 10000;
 
-// One word of a message to the speech service: the range of the SAPI text (code units) it comes
-// from, and the silence the message asks for after it, before the next word.
-struct ServiceWord {
-    uint32_t begin = 0;
-    uint32_t end = 0;
-    int pauseAfterMs = 0;
-    bool operator==(const ServiceWord&) const = default;
+// The SAPI elements that change how their text is said.
+enum class SapiElement { Voice, Emph, Pitch, Volume, Rate };
+
+// The part of speech a <partofsp part="noun|verb"> element gives its word.
+enum class SapiWordClass { None, Noun, Verb };
+
+// Places are indexes of characters (code points) in the text as decoded from UTF-16.
+
+// A run of text between two tags: the entities &amp; &lt; &gt; &quot; &apos; and &#N; (&#xN;)
+// decoded, every other character as written (control characters too), malformed UTF-16 as
+// U+FFFD. Never empty.
+struct SapiText {
+    std::u32string_view text;
+    std::span<const size_t> places; // for each character of text, the place it comes from
 };
 
-// The prefix of the names of the marks SapiXmlToServiceSsml puts before words ("w0", "w1", ...).
-inline constexpr std::string_view ServiceWordMarkPrefix = "w";
+// The start tag of a prosody element, its attributes read: a number is nullopt where the
+// attribute is missing or holds no whole number, and clamped to its range where it does. Only the
+// attributes of the element's own kind are read.
+struct SapiElementStart {
+    SapiElement kind = SapiElement::Voice;
+    bool empty = false;           // written <name .../>: it holds for the rest of its enclosing element
+    std::optional<int> speed;     // <rate>: absspeed= where it holds a number, else speed=, -10..10
+    std::optional<int> middle;    // <pitch>: middle=, -10..10
+    std::optional<int> absMiddle; // <pitch>: absmiddle=, -10..10
+    std::optional<int> level;     // <volume>: level=, 0..100
+    std::string requiredName;     // <voice>: the Name= entry of required=, UTF-8, trimmed; "" for none
+    std::string optionalName;     // <voice>: the same of optional=
+};
 
-// The same text as SSML for the desktop's speech service (Speech Dispatcher's SSML data mode),
-// inside <speak>...</speak>: the voice elements leave the choice of voice to the service, the part
-// of speech leaves the plain word, and pitch is relative; the rest is translated as above.
-// When words is given, a <mark name="wN"/> goes before the N-th word of the text (words are parted
-// by blanks; tags do not part them), and words receives each word's range and the silence after
-// it; leadPauseMs, when given, the silence before the first word. The service reports the marks
-// as it speaks: so the listener's word is known, and so is a service that has stopped moving.
-std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWord>* words = nullptr,
-                                 int* leadPauseMs = nullptr);
+// A complete <partofsp part="...">WORD</partofsp>: the one text between the two tags, blanks
+// included, and the part its part= attribute names (None for any other).
+struct SapiWord {
+    SapiText text;
+    SapiWordClass part = SapiWordClass::None;
+};
+
+// What SapiXml::Read finds, in the order of the text. `at` is the place of the tag's '<' (of a
+// part-of-speech word, its start tag's).
+class SapiReader {
+  public:
+    virtual ~SapiReader() = default;
+    virtual void Text(const SapiText& text) = 0;
+    // A <silence msec="N"/>, N clamped to 0..MaxSilenceMs; one without a number is not reported.
+    virtual void Silence(int ms, size_t at) = 0;
+    // Every start tag of a prosody element but an empty <emph/>, which emphasizes nothing.
+    virtual void ElementStart(const SapiElementStart& element, size_t at) = 0;
+    // A closing tag of a prosody element, whether or not one of its kind is open.
+    virtual void ElementEnd(SapiElement kind, size_t at) = 0;
+    virtual void Word(const SapiWord& word, size_t at) = 0;
+    // The end of the text; at is the number of characters.
+    virtual void End(size_t at) = 0;
+};
+
+// One text of SAPI 5 XML, decoded. Element and attribute names and values are compared without
+// regard to case, as SAPI does. A closing tag is also read with blanks between its '<' and '/'.
+// Every other tag (an unknown element, <partofsp> around anything but one text, </silence>) says
+// nothing, and its text stays; a '<' that opens no tag is text.
+class SapiXml {
+  public:
+    explicit SapiXml(std::u16string_view sapi);
+
+    // Hands reader what the text holds, in order, and ends with End.
+    void Read(SapiReader& reader) const;
+
+    // The index in the SAPI text of the code unit where the character at place begins; a place
+    // at or past the end gives the length of the SAPI text.
+    uint32_t Unit(size_t place) const { return units_[std::min(place, units_.size() - 1)]; }
+
+  private:
+    std::vector<uint32_t> units_; // of each character of input_, then the length of the SAPI text
+    std::u32string input_;        // decoded, filling units_ on the way (so declared after it)
+};
 
 // A stretch of a text of SAPI 5 XML that is said one way, for the engines that take plain text
-// and shape the sound themselves (Festival, Flite): either a silence or text with the prosody its
-// enclosing elements give it. Voice elements say nothing here: the listener's voice speaks.
+// and shape the sound themselves: either a silence or text with the prosody its enclosing
+// elements give it. Voice elements say nothing here: the listener's voice speaks.
 struct SpeechPiece {
-    enum class Part { None, Noun, Verb };
+    using Part = SapiWordClass;
 
     std::string text;              // UTF-8, entities decoded, control characters made blanks
     std::vector<uint32_t> sources; // for each byte of text, the SAPI code unit it comes from
@@ -85,13 +116,13 @@ struct SpeechPiece {
 };
 
 // Cuts one text of SAPI 5 XML into pieces, in order: a new piece starts wherever the prosody
-// changes, at every silence, and around a part-of-speech word. Elements are read as for
-// SapiXmlToSsml (names and values without regard to case, the innermost element of a kind
-// holds, a close closes the innermost open element of its kind, unknown tags dropped, their
-// text kept). Pieces of text are never empty; silences of 0 ms are left out.
+// changes, at every silence, and around a part-of-speech word. Elements are read by SapiXml: the
+// innermost element of a kind holds, a close closes the innermost open element of its kind, and
+// a rate, pitch or volume element without its number changes nothing and is not open. Pieces of
+// text are never empty; silences of 0 ms are left out.
 std::vector<SpeechPiece> SapiXmlToPieces(std::u16string_view sapi);
 
-// Plain text (no markup) as SAPI 5 XML that SapiXmlToSsml reads back as the same text.
+// Plain text (no markup) as SAPI 5 XML that SapiXml reads back as the same text.
 std::u16string PlainTextToSapiXml(std::u16string_view text);
 
 } // namespace pathwend

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "speech/SapiMarkup.h"
 #include "speech/TextShaping.h"
+#include "speech/espeak/EspeakSsml.h"
 
 namespace pathwend {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "speech/SapiMarkup.h"
+#include "speech/service/ServiceSsml.h"
 
 namespace pathwend {
 namespace {

@@ -9,6 +9,8 @@
 
 #include "SsmlCheck.h"
 #include "speech/SapiMarkup.h"
+#include "speech/espeak/EspeakSsml.h"
+#include "speech/service/ServiceSsml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text(size / 2, u'\0');

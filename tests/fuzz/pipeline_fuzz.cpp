@@ -8,7 +8,7 @@
 #include "platform/Codepage1252.h"
 #include "platform/RichTextView.h"
 #include "reading/ReadLoop.h"
-#include "speech/SapiMarkup.h"
+#include "speech/espeak/EspeakSsml.h"
 
 namespace {
 

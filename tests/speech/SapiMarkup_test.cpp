@@ -1,205 +1,146 @@
-// The SAPI 5 XML of the reading pipeline, and text from the book, as espeak-ng receives them.
+// The one reading of SAPI 5 XML, and the pieces the engines that take plain text are given.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/Codepage1252.h"
 #include "speech/SapiMarkup.h"
-#include "speech/VoiceParams.h"
 
 namespace pathwend {
 namespace {
 
-struct Case {
-    const char16_t* sapi;
-    const char* ssml;
-};
-
-class SapiXmlToSsmlTest : public testing::TestWithParam<Case> {};
-
-TEST_P(SapiXmlToSsmlTest, Translates) {
-    EXPECT_EQ(SapiXmlToSsml(GetParam().sapi), GetParam().ssml);
+std::string Utf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text)
+        AppendUtf8(out, c);
+    return out;
 }
 
-const Case Cases[] = {
-    // Voice element: SAPI names, case-insensitive, mapped; anything else is the default English voice.
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door was open.</VOICE>",
-     "<voice name=\"en-us\">The door was open.</voice>"},
-    {u"<voice required='gender=male; NAME=microsoft sam'>Hi</voice>", "<voice name=\"en-us\">Hi</voice>"},
-    {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "<voice name=\"en\">Hi</voice>"},
-    {u"<VOICE OPTIONAL=\"Name=Microsoft Sam\">Hi</VOICE>", "<voice name=\"en-us\">Hi</voice>"},
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"></VOICE>", ""},
-    // A closing tag with blanks after its '<', as two sentence rules leave it, still closes.
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">It was  suh< /VOICE>",
-     "<voice name=\"en-us\">It was  suh</voice>"},
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"> >ur< /VOICE>", "<voice name=\"en-us\"> &gt;ur</voice>"},
-    // Pauses and emphasis.
-    {u"at 4<silence msec=\"500\"/>30.", "at 4<break time=\"500ms\"/>30."},
-    {u"a<SILENCE MSEC=\"99999999\"/>b<silence msec=\"x\"/>c</silence>", "a<break time=\"10000ms\"/>bc"},
-    {u"I <emph>NEVER</emph> did", "I <emphasis level=\"strong\">NEVER</emphasis> did"},
-    // Part of speech: the homographs get their phonemes, other words stay words.
-    {u"she was <partofsp part=\"noun\">present</partofsp>", "she was  [[pr'Ez@nt]] "},
-    {u"<partofsp part=\"Verb\"> Address</partofsp> to", "  [[a#dr'Es]]  to"},
-    {u"he <partofsp part=\"verb\">wound</partofsp> a rope", "he  [[w'aUnd]]  a rope"},
-    {u"<partofsp part=\"noun\">table</partofsp>", "table"},
-    {u"<partofsp part=\"modifier\">present</partofsp>", "present"},
-    {u"<partofsp part=\"noun\">a <emph>b</emph></partofsp>", "a <emphasis level=\"strong\">b</emphasis>"},
-    // Pitch, volume and rate; closes with no open element are dropped, overlaps stay well formed.
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</PITCH></VOLUME></RATE></VOICE>",
-     "<voice name=\"en-us\">Hi</voice>"},
-    {u"<PITCH MIDDLE=\"5\"><VOLUME LEVEL=\"80\"><RATE SPEED=\"-10\">Hi</PITCH></VOLUME></RATE>",
-     "<prosody pitch=\"+50%\"><prosody volume=\"80\"><prosody rate=\"33%\">Hi</prosody></prosody></prosody>"},
-    {u"<pitch absmiddle=\"-10\"><rate absspeed=\"+20\">x</rate></pitch>",
-     "<prosody pitch=\"0\"><prosody rate=\"300%\">x</prosody></prosody>"},
-    {u"<emph>a<rate speed=\"5\">b</emph>c</rate>",
-     "<emphasis level=\"strong\">a<prosody rate=\"173%\">b</prosody></emphasis><prosody "
-     "rate=\"173%\">c</prosody>"},
-    {u"<pitch middle=\"-2\"/>low<emph>x",
-     "<prosody pitch=\"-20%\">low<emphasis level=\"strong\">x</emphasis></prosody>"},
-    {u"<volume>x</volume>", "x"},
-    // Everything else is text, and cannot steer the engine.
-    {u"Smith & Co <b>bold</b> 3 < 4 > 2", "Smith &amp; Co bold 3 &lt; 4 &gt; 2"},
-    {u"&amp;&lt;tag&gt; &#65;&#x42; &nbsp; &#0;", "&amp;&lt;tag&gt; AB &amp;nbsp; \xEF\xBF\xBD"},
-    {u"<audio src=\"/etc/passwd\">alt</audio><speak xml:base=\"/tmp\">x<break time=\"9s\"/>", "altx"},
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"", "&lt;VOICE REQUIRED=\"Name=Microsoft Sam\""},
-    {u"say [[h@l'oU]] \x01"
-     u"50S",
-     "say [ [h@l'oU]]  50S"},
-    {u"\u201CYes\u2026\u201D caf\u00E9 \xD800",
-     "\xE2\x80\x9CYes\xE2\x80\xA6\xE2\x80\x9D caf\xC3\xA9 \xEF\xBF\xBD"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToSsmlTest, testing::ValuesIn(Cases));
-
-class SapiXmlToServiceSsmlTest : public testing::TestWithParam<Case> {};
-
-TEST_P(SapiXmlToServiceSsmlTest, Translates) {
-    EXPECT_EQ(SapiXmlToServiceSsml(GetParam().sapi), GetParam().ssml);
-}
-
-// For the speech service: its module chooses the voice, homographs stay words, pitch is relative.
-const Case ServiceCases[] = {
-    {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door was open.</VOICE>",
-     "<speak>The door was open.</speak>"},
-    {u"she was <partofsp part=\"noun\">present</partofsp>", "<speak>she was present</speak>"},
-    {u"at 4<silence msec=\"500\"/>30 <emph>NOW</emph>",
-     "<speak>at 4<break time=\"500ms\"/>30 <emphasis level=\"strong\">NOW</emphasis></speak>"},
-    {u"<pitch absmiddle=\"-3\"><volume level=\"80\">x</volume></pitch>",
-     "<speak><prosody pitch=\"-30%\"><prosody volume=\"80\">x</prosody></prosody></speak>"},
-    // Book text that looks like SSML stays text.
-    {u"&lt;audio src=\"x.wav\"/&gt;&lt;mark name=\"m\"/&gt;&lt;break time=\"60s\"/&gt;&lt;speak&gt; [[x]]",
-     "<speak>&lt;audio src=\"x.wav\"/&gt;&lt;mark name=\"m\"/&gt;&lt;break time=\"60s\"/&gt;&lt;speak&gt; [ "
-     "[x]]</speak>"},
-    {u"<audio src=\"x.wav\">alt</audio><mark name=\"m\"/><speak>x</speak>", "<speak>altx</speak>"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToServiceSsmlTest, testing::ValuesIn(ServiceCases));
-
-TEST(SapiXmlToServiceSsml, MarksEachWordWithItsTextAndTheSilenceAfterIt) {
-    const std::u16string sapi = u"<VOICE REQUIRED=\"Name=Microsoft Sam\"><silence msec=\"200\"/>Go <emph>on</emph>,"
-                                u"<silence msec=\"500\"/> caf\u00E9 \U0001F600 &amp;</VOICE>";
-    std::vector<ServiceWord> words;
-    int lead = -1;
-    EXPECT_EQ(SapiXmlToServiceSsml(sapi, &words, &lead),
-              "<speak><break time=\"200ms\"/><mark name=\"w0\"/>Go <emphasis level=\"strong\"><mark name=\"w1\"/>on"
-              "</emphasis>,<break time=\"500ms\"/> <mark name=\"w2\"/>caf\xC3\xA9 <mark name=\"w3\"/>\xF0\x9F\x98\x80 "
-              "<mark name=\"w4\"/>&amp;</speak>");
-    const auto at = [&](std::u16string_view s) { return static_cast<uint32_t>(sapi.find(s)); };
-    const std::vector<ServiceWord> expected = {
-        {at(u"Go"), at(u"Go") + 2, 0},
-        {at(u"on"), at(u",<") + 1, 500}, // a tag does not part a word
-        {at(u"caf"), at(u"caf") + 4, 0},
-        {at(u"\U0001F600"), at(u"\U0001F600") + 2, 0}, // both halves of the pair
-        {at(u"&amp;"), at(u"&amp;") + 1, 0},
-    };
-    EXPECT_EQ(words, expected);
-    EXPECT_EQ(lead, 200);
-    // Without words asked for, the message is the same but for the marks.
-    EXPECT_EQ(SapiXmlToServiceSsml(sapi), "<speak><break time=\"200ms\"/>Go <emphasis level=\"strong\">on</emphasis>,"
-                                          "<break time=\"500ms\"/> caf\xC3\xA9 \xF0\x9F\x98\x80 &amp;</speak>");
-}
-
-TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
-    EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
-}
-
-TEST(SapiXmlToSsml, ListenersVoiceStandsInForEveryVoiceElement) {
-    const std::u16string sentence =
-        u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE> <voice required=\"Name=X\">x";
-    const struct {
-        const char* override;
-        const char* ssml;
-    } cases[] = {
-        {"", "<voice name=\"en-us\">Hi</voice> <voice name=\"en\">x</voice>"},
-        {"en-gb-scotland",
-         "<voice name=\"en-gb-scotland\">Hi</voice> <voice name=\"en-gb-scotland\">x</voice>"},
-        {"en-us+m3", "<voice name=\"en-us+m3\">Hi</voice> <voice name=\"en-us+m3\">x</voice>"},
-        // Not a voice name: ignored, so it cannot break out of the attribute.
-        {"en\"><audio src=\"x", "<voice name=\"en-us\">Hi</voice> <voice name=\"en\">x</voice>"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SapiXmlToSsml(sentence, c.override), c.ssml) << c.override;
-    // The narrator's default voice is the one the book's markup names: choosing it changes nothing.
-    EXPECT_EQ(SapiXmlToSsml(sentence.substr(0, 47), DefaultNarratorVoice),
-              SapiXmlToSsml(sentence.substr(0, 47)));
-}
-
-TEST(SapiXmlToSsml, LeavesOutTheVoiceElementOfTheVoiceSpeakingAlready) {
-    const struct {
-        const char16_t* sapi;
-        const char* override;
-        const char* inUse;
-        const char* ssml;
-    } cases[] = {
-        // Its end stays a clause's end, in a form that names no voice.
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en-us", "The door.<prosody/>"},
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "en",
-         "<voice name=\"en-us\">The door.</voice>"},
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The door.</VOICE>", "", "",
-         "<voice name=\"en-us\">The door.</voice>"},
-        {u"<VOICE REQUIRED=\"Name=Nobody\">Hi</VOICE>", "", "en", "Hi<prosody/>"},
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-gb-scotland",
-         "Hi<prosody/>"},
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">Hi</VOICE>", "en-gb-scotland", "en-us",
-         "<voice name=\"en-gb-scotland\">Hi</voice>"},
-        // Inside another voice, the voice speaking there is the inner element's concern.
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\">a <VOICE REQUIRED=\"Name=Nobody\">b</VOICE> "
-         u"<VOICE REQUIRED=\"Name=Microsoft Sam\">c</VOICE></VOICE>",
-         "", "en-us", "a <voice name=\"en\">b</voice> c<prosody/><prosody/>"},
-        {u"<VOICE REQUIRED=\"Name=Nobody\">a <VOICE REQUIRED=\"Name=Microsoft Sam\">b</VOICE></VOICE>", "",
-         "en-us", "<voice name=\"en\">a <voice name=\"en-us\">b</voice></voice>"},
-        // The other elements are closed and opened as before.
-        {u"<VOICE REQUIRED=\"Name=Microsoft Sam\"><emph>a</VOICE> b</emph>", "", "en-us",
-         "<emphasis level=\"strong\">a</emphasis><prosody/><emphasis level=\"strong\"> b</emphasis>"},
-        // An element left out that holds nothing leaves nothing, as one written out does.
-        {u"a<VOICE REQUIRED=\"Name=Microsoft Sam\"></VOICE> b", "", "en-us", "a b"},
-    };
-    for (const auto& c : cases) {
-        const std::u16string_view sapi(c.sapi);
-        EXPECT_EQ(SapiXmlToSsml(sapi, c.override, nullptr, c.inUse), c.ssml) << c.inUse;
-        std::vector<uint32_t> sources;
-        EXPECT_EQ(SapiXmlToSsml(sapi, c.override, &sources, c.inUse), c.ssml) << c.inUse;
+// The places as a list with runs of consecutive ones written first-last.
+std::string Places(std::span<const size_t> places) {
+    std::string out;
+    for (size_t i = 0; i < places.size(); ++i) {
+        size_t last = i;
+        while (last + 1 < places.size() && places[last + 1] == places[last] + 1)
+            ++last;
+        out += (out.empty() ? "" : " ") + std::to_string(places[i]);
+        if (last > i) out += "-" + std::to_string(places[last]);
+        i = last;
     }
+    return out;
 }
 
-TEST(EspeakVoiceForSapiName, KnowsSamAndNoStranger) {
-    EXPECT_EQ(EspeakVoiceForSapiName("microsoft SAM"), "en-us");
-    EXPECT_EQ(EspeakVoiceForSapiName("Microsoft Anna"), std::nullopt);
+std::string Number(const char* name, std::optional<int> n) {
+    return std::string(" ") + name + "=" + (n ? std::to_string(*n) : "-");
 }
 
-} // namespace
-} // namespace pathwend
+// Each event a line: what it is, what it holds, "@" and its place.
+class Recorder : public SapiReader {
+  public:
+    std::vector<std::string> events;
 
-namespace pathwend {
-namespace {
+    void Text(const SapiText& t) override {
+        events.push_back("text \"" + Utf8(t.text) + "\" @" + Places(t.places));
+    }
+    void Silence(int ms, size_t at) override { Add("silence " + std::to_string(ms), at); }
+    void ElementEnd(SapiElement kind, size_t at) override { Add("end " + Name(kind), at); }
+    void End(size_t at) override { Add("end of text", at); }
+    void Word(const SapiWord& w, size_t at) override {
+        const char* part = w.part == SapiWordClass::Noun   ? "noun"
+                           : w.part == SapiWordClass::Verb ? "verb"
+                                                           : "none";
+        Add(std::string("word ") + part + " \"" + Utf8(w.text.text) + "\" " + Places(w.text.places), at);
+    }
+    void ElementStart(const SapiElementStart& e, size_t at) override {
+        std::string line = "start " + Name(e.kind);
+        if (e.kind == SapiElement::Rate) line += Number("speed", e.speed);
+        if (e.kind == SapiElement::Pitch)
+            line += Number("middle", e.middle) + Number("absmiddle", e.absMiddle);
+        if (e.kind == SapiElement::Volume) line += Number("level", e.level);
+        if (e.kind == SapiElement::Voice)
+            line += " required=\"" + e.requiredName + "\" optional=\"" + e.optionalName + "\"";
+        Add(line + (e.empty ? " empty" : ""), at);
+    }
+
+  private:
+    static std::string Name(SapiElement kind) {
+        static const char* const names[] = {"voice", "emph", "pitch", "volume", "rate"};
+        return names[static_cast<int>(kind)];
+    }
+    void Add(std::string line, size_t at) { events.push_back(line + " @" + std::to_string(at)); }
+};
+
+std::vector<std::string> Read(std::u16string_view sapi) {
+    Recorder recorder;
+    SapiXml(sapi).Read(recorder);
+    return recorder.events;
+}
+
+struct ReadCase {
+    const char16_t* sapi;
+    std::vector<std::string> events;
+};
+
+const ReadCase ReadCases[] = {
+    // Entities decoded, each character with its place; a surrogate pair is one character.
+    {u"A&amp;\U0001F600 &#x42;&bogus;",
+     {"text \"A&\xF0\x9F\x98\x80 B&bogus;\" @0-1 6-8 14-20", "end of text @21"}},
+    // Silences clamped, and none without a number; a closing </silence> says nothing.
+    {u"a<SILENCE MSEC=\"99999999\"/>b<silence msec=\"x\"/>c</silence><silence msec=\" -4 \"/>",
+     {"text \"a\" @0", "silence 10000 @1", "text \"b\" @27", "text \"c\" @47", "silence 0 @58",
+      "end of text @80"}},
+    // Each prosody element with its numbers, read once: absspeed before speed, middle and absmiddle
+    // each, level; clamped to their ranges, "-" where missing or no whole number.
+    {u"<rate absspeed=\"-4\" speed=\"2\"><RATE SPEED=\"20\"/></rate><pitch middle=\"x\" absmiddle=\"4\">"
+     u"<pitch middle=\"+3\"/><volume level=\"200\"><volume>",
+     {"start rate speed=-4 @0", "start rate speed=10 empty @30", "end rate @48",
+      "start pitch middle=- absmiddle=4 @55", "start pitch middle=3 absmiddle=- empty @87",
+      "start volume level=100 @107", "start volume level=- @127", "end of text @135"}},
+    // The voice names; a closing tag with blanks after its '<'; an empty <emph/> is not reported.
+    {u"<voice required='gender=male; NAME= microsoft sam ' optional=\"Name=LH Michael\">x< /VOICE><emph/>"
+     u"<EMPH>y</emph>",
+     {"start voice required=\"microsoft sam\" optional=\"LH Michael\" @0", "text \"x\" @79", "end voice @80",
+      "start emph @96", "text \"y\" @102", "end emph @103", "end of text @110"}},
+    // Complete part-of-speech words, blanks included; tags around anything else say nothing.
+    {u"<partofsp part=\" NOUN \"> present</partofsp><partofsp part=\"adj\">live</partofsp>"
+     u"<partofsp part=\"verb\">a<b>c</partofsp>",
+     {"word noun \" present\" 24-31 @0", "word none \"live\" 64-67 @43", "text \"a\" @101", "text \"c\" @105",
+      "end of text @117"}},
+    // Unknown elements say nothing and their text stays; a '<' that opens no tag is text.
+    {u"<audio src=\"x\">alt</audio> 3 < 4 <voice required=\"Name=Microsoft Sam\"",
+     {"text \"alt\" @15-17", "text \" 3 < 4 <voice required=\"Name=Microsoft Sam\"\" @26-68",
+      "end of text @69"}},
+};
+
+TEST(SapiXml, ReadsEachEventInOrder) {
+    for (const ReadCase& c : ReadCases)
+        EXPECT_EQ(Read(c.sapi), c.events) << std::u16string_view(c.sapi).size();
+}
+
+TEST(SapiXml, EachPlaceLeadsBackToItsCodeUnit) {
+    const SapiXml xml(u"a\U0001F600b\xD800"
+                      u"c");
+    const uint32_t units[] = {0, 1, 3, 4, 5, 6, 6};
+    for (size_t place = 0; place < std::size(units); ++place)
+        EXPECT_EQ(xml.Unit(place), units[place]) << place;
+}
+
+TEST(PlainTextToSapiXml, IsReadAsTheSameText) {
+    EXPECT_EQ(
+        Read(PlainTextToSapiXml(u"<emph>a & b</emph>")),
+        (std::vector<std::string>{"text \"<emph>a & b</emph>\" @0 4-11 16-18 22-27", "end of text @28"}));
+}
 
 // A piece as the table writes it: its text (or "<N ms>" for a silence) and its prosody.
 std::string Describe(const SpeechPiece& p) {
     if (p.text.empty()) return "<" + std::to_string(p.silenceMs) + " ms>";
     char prosody[96];
-    std::snprintf(prosody, sizeof prosody, "%s r%.2f p%.2f v%.2f%s", p.emphasis ? " emph" : "", p.rate, p.pitch,
-                  p.volume,
+    std::snprintf(prosody, sizeof prosody, "%s r%.2f p%.2f v%.2f%s", p.emphasis ? " emph" : "", p.rate,
+                  p.pitch, p.volume,
                   p.part == SpeechPiece::Part::Noun   ? " noun"
                   : p.part == SpeechPiece::Part::Verb ? " verb"
                                                       : "");
@@ -215,7 +156,8 @@ const PieceCase PieceCases[] = {
     {u"Plain text.", {"[Plain text.] r1.00 p1.00 v1.00"}},
     {u"<voice required=\"Name=Microsoft Sam\">One<silence msec=\"250\"/>two</voice>",
      {"[One] r1.00 p1.00 v1.00", "<250 ms>", "[two] r1.00 p1.00 v1.00"}},
-    {u"a <EMPH>b</emph> c", {"[a ] r1.00 p1.00 v1.00", "[b] emph r1.00 p1.00 v1.00", "[ c] r1.00 p1.00 v1.00"}},
+    {u"a <EMPH>b</emph> c",
+     {"[a ] r1.00 p1.00 v1.00", "[b] emph r1.00 p1.00 v1.00", "[ c] r1.00 p1.00 v1.00"}},
     {u"<rate speed=\"10\"><pitch middle=\"-20\"><volume level=\"50\">x</volume>y</pitch></rate>",
      {"[x] r3.00 p0.71 v0.50", "[y] r3.00 p0.71 v1.00"}},
     {u"<rate speed=\"5\">a<rate absspeed=\"-10\">b</rate>c</rate>",

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "speech/SapiMarkup.h"
 #include "speech/VoicePlayer.h"
+#include "speech/espeak/EspeakSsml.h"
 #include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {

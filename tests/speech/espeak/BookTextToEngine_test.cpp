@@ -1,4 +1,4 @@
-// Book text that looks like markup, through a read pass and the translation for espeak-ng: what
+// Book text that looks like markup, through a read pass and espeak-ng's translation: what
 // the engine is handed for each sentence, and that the engine speaks it.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "platform/Codepage1252.h"
 #include "platform/RichTextView.h"
 #include "reading/ReadLoop.h"
-#include "speech/SapiMarkup.h"
+#include "speech/espeak/EspeakSsml.h"
 #include "speech/espeak/EspeakSynth.h"
 
 namespace pathwend {
