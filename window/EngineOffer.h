@@ -1,6 +1,7 @@
 #pragma once
 // When the desktop's speech service cannot read: the cause, and the offer to read on with the
-// espeak-ng engine the program carries. The settings file is not changed.
+// voices the program carries (the player of the engines linked as libraries). The settings file is
+// not changed.
 #include <QString>
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@ namespace pathwend {
 QString EngineOfferText(const std::string& cause);
 
 // Shows the question (the application title as caption, Yes and No); Yes gives the process's
-// espeak-ng engine, No gives none.
+// player of the voices built in, No gives none.
 std::shared_ptr<SpeechEngine> OfferEmbeddedEngine(QWidget* parent, const std::string& cause);
 
 } // namespace pathwend

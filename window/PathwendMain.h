@@ -47,7 +47,8 @@ struct PathwendOptions {
     std::function<uint32_t()> randomSeed;
     // Sets the view's font for Font Size +; empty: the view's default character format.
     std::function<void(TRichEdit& view, const QString& family, double points)> setViewFont;
-    // The voices the context menu offers and how a chosen voice is checked; empty: espeak-ng's.
+    // The voices the context menu offers and how a chosen voice is checked; empty: those of the
+    // engines linked as libraries.
     VoiceCatalog voices;
     // The voice connects when the caller says so (SpVoice1.Connect, the program's start-up does
     // once the window shows) or at the first sentence, and its settings are read with

@@ -25,7 +25,7 @@ struct VoiceCatalog {
     std::function<std::vector<std::string>()> englishVoices; // installed names, in menu order
     VoiceChecker check;
     // The speech service's: the name of the voice it speaks in when given a name without a module
-    // (one of the built-in engine's, as the settings hold by default); empty for espeak-ng.
+    // (one of the built-in engines', as the settings hold by default); empty for the built-in ones.
     std::function<std::string()> ownVoice = {};
     // Starts listing the voices in the background; empty when listing them costs nothing ahead.
     std::function<void()> prepare = {};
