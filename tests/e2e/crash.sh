@@ -15,17 +15,6 @@ cp "$src/resources/Pathwend.rtf" "$work/"
 start_display
 start_sound
 
-# Waits up to two minutes for the stored place to differ from $1, and prints it.
-next_place() {
-    local p
-    for _ in $(seq 1200); do
-        p=$(reading_setting Position)
-        [ -n "$p" ] && [ "$p" != "$1" ] && { echo "$p"; return 0; }
-        sleep 0.1
-    done
-    fail "the place stayed at $1: $(cat "$work/pathwend.INI" 2>/dev/null)"
-}
-
 open_reader
 key "$win" ctrl+Next
 key "$win" alt+r

@@ -15,16 +15,20 @@ cp "$src/resources/Pathwend.rtf" "$work/"
 start_display
 start_sound
 
-# First run: read a while from the first chapter, then Stop.
+# First run: read from the first chapter until a paragraph after the one the pass began at has
+# been stored, then Stop.
 open_reader
 key "$win" ctrl+Next
 start=$(seconds)
 key "$win" alt+r
 wait_for_speech "$start"
-sleep 8
+began=$(next_place "")
+next_place "$began" >/dev/null
 key "$win" alt+s
 stopped=$(seconds)
-sleep 3
+# Silence cannot be waited for: once the pass has ended (its sentence mark gone), the three seconds
+# from the one Stop was pressed in are listened to.
+wait_until 60 sentence_mark gone || fail "the sentence stayed marked after Stop"
 last=$(speech_ends "$stopped" 3)
 echo "speech ended within ${last} s of the second Stop was pressed in"
 [ "$last" -le 2 ] || fail "speech went on after Stop"
@@ -36,9 +40,8 @@ echo "stored place after Stop: $first"
 # Second run: the caret is back; Read goes on there, and Alt+Left early in that sentence goes back.
 open_reader
 import -window root "$work/restored.png"
-start=$(seconds)
 key "$win" alt+r
-sleep 0.8
+wait_until 60 sentence_mark shown || fail "no sentence was marked after Read"
 key "$win" alt+Left
 key "$win" alt+Left
 back=$(seconds)

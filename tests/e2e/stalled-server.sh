@@ -33,7 +33,6 @@ wait_end() {
     status=0
     wait "$app" || status=$?
 }
-windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
 
 echo "== server stopped before start-up"
 kill -STOP "$server"

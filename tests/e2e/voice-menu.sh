@@ -15,38 +15,42 @@ cp "$src/resources/Pathwend.rtf" "$work/"
 
 start_display
 
-(cd "$work" && exec ./pathwend) 2>"$work/stderr" &
-app=$!
-pids+=($app)
-win=$(find_window 'Recitron for Tolliver')
-[ -n "$win" ] || fail "the window did not appear"
-sleep 1
+open_reader
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 rate() { grep -i '^Rate=' "$work/pathwend.INI" 2>/dev/null | tr -d '\r' | cut -d= -f2; }
-menu() { xdotool mousemove --window "$win" 200 200 click 3; sleep 0.7; }
+rate_is() { [ "$(rate)" = "$1" ]; }
+# Each open menu is a window of the reader's own.
+shown() { [ "$(windows)" = "$1" ]; }
+# The context menu at X Y. Two right-clicks at one place, in less than the double-click time, would
+# make a double click, which opens no menu: each menu is opened at a place of its own.
+menu() {
+    xdotool mousemove --window "$win" "$1" "$2" click 3
+    wait_until 30 shown 2 || fail "the context menu did not open"
+}
 
 # The context menu: the last three items are Faster, Slower, Normal speed.
-menu
+menu 200 200
 xdotool key Up Up Up Return
-sleep 0.5
-[ "$(rate)" = 200 ] || fail "Faster from the menu left the rate at '$(rate)'"
+wait_until 30 rate_is 200 || fail "Faster from the menu left the rate at '$(rate)'"
+wait_until 30 shown 1 || fail "the context menu stayed open"
 xdotool key --clearmodifiers ctrl+Up
-sleep 0.5
-[ "$(rate)" = 225 ] || fail "Ctrl+Up left the rate at '$(rate)'"
+wait_until 30 rate_is 225 || fail "Ctrl+Up left the rate at '$(rate)'"
 echo "rate after Faster and Ctrl+Up: $(rate)"
 
 # The Voice list, the current voice checked.
-menu
+menu 250 250
 xdotool key Up Up Up Up Up Right
-sleep 0.7
+wait_until 30 shown 3 || fail "the Voice list did not open"
 [ -n "$shot" ] && import -window root "$shot"
 xdotool key Escape Escape
-sleep 0.3
+wait_until 30 shown 1 || fail "the menus stayed open"
 
-if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+on_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.ListNames | grep -q 'org.mpris.MediaPlayer2.pathwend' ||
-        fail "the reader is not on the session bus"
+        org.freedesktop.DBus.ListNames | grep -q 'org.mpris.MediaPlayer2.pathwend'
+}
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    wait_until 30 on_bus || fail "the reader is not on the session bus"
     echo "on the bus as org.mpris.MediaPlayer2.pathwend"
 fi
 kill -0 "$app" 2>/dev/null || fail "the reader ended"

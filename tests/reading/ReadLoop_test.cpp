@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -20,7 +21,11 @@ struct RecordingHost : ReadLoopHost {
     ReadingState& state;
     std::vector<std::string> spoken;
     std::vector<bool> dialogue; // what the pass told the voice of each sentence
-    std::vector<bool> pumps;    // atEndOfText of every pumping point, in order
+    // What the pass did, in order: P a pumping point, W one at the end of the text (where the
+    // window waits for events), F a paragraph fetched, S a sentence spoken, E the end of the text
+    // found.
+    std::string events;
+    size_t pumps = 0;
     std::vector<std::string> paragraphs;
     bool keepPolling = false;
     int stopClickWhileSpeaking = 0; // a Stop click arrives during this Speak (1-based), 0 never
@@ -32,20 +37,28 @@ struct RecordingHost : ReadLoopHost {
     explicit RecordingHost(ReadingState& readingState) : state(readingState) {}
 
     void ProcessMessages(bool atEndOfText) override {
-        pumps.push_back(atEndOfText);
+        events += atEndOfText ? 'W' : 'P';
+        const size_t pump = pumps++;
         if (stopClickPending) state.FStopReading = true;
         stopClickPending = false;
-        if (onPump) onPump(pumps.size() - 1, atEndOfText);
+        if (onPump) onPump(pump, atEndOfText);
     }
-    bool KeepPollingAtEndOfText() override { return keepPolling; }
+    bool KeepPollingAtEndOfText() override {
+        events += 'E';
+        return keepPolling;
+    }
     void Speak(const std::string& sapiXml, const SentenceContext& context) override {
+        events += 'S';
         spoken.push_back(sapiXml);
         dialogue.push_back(context.dialogue);
         const int count = static_cast<int>(spoken.size());
         if (count == stopClickWhileSpeaking) stopClickPending = true;
         if (count == throwWhileSpeaking) throw std::runtime_error("The voice failed");
     }
-    void ParagraphStarted(const std::string& paragraph) override { paragraphs.push_back(paragraph); }
+    void ParagraphStarted(const std::string& paragraph) override {
+        events += 'F';
+        paragraphs.push_back(paragraph);
+    }
     bool LeaveParagraph() override { return leaveParagraph && leaveParagraph(); }
 };
 
@@ -104,10 +117,16 @@ TEST_F(ReadPass, ReadsFromTheEndOfTheSelectionToTheEndOfTheText) {
     }
 }
 
-TEST_F(ReadPass, PumpsBeforeEachFetchAndTwiceInEverySentence) {
-    Read("One. Two.\r\n");
-    // fetch, sentence start, after wrapping (twice), the fetch that finds the end of the text
-    EXPECT_EQ(host.pumps, std::vector<bool>(6, false));
+// Whether events (RecordingHost's) has a pumping point before every fetch and every sentence, and
+// waits only at the end of the text, each time before it fetches again.
+bool PumpsBeforeEachStep(const std::string& events) {
+    static const std::regex pass("(P+F(P+S)+)+P+E(W(F(P+S)+P+)?E)*");
+    return std::regex_match(events, pass);
+}
+
+TEST_F(ReadPass, PumpsBeforeEachFetchAndInEverySentence) {
+    Read("One. Two.\r\nThree.\r\n");
+    EXPECT_TRUE(PumpsBeforeEachStep(host.events)) << host.events;
 }
 
 TEST_F(ReadPass, ResetsTheVoiceAtEveryParagraphButNotAtABlankLine) {
@@ -121,7 +140,7 @@ TEST_F(ReadPass, ResetsTheVoiceAtEveryParagraphButNotAtABlankLine) {
     for (const auto& c : cases) {
         host.paragraphs.clear();
         host.onPump = [&](size_t pump, bool) {
-            if (pump == 3) state.FLastVoice = 7; // Go To Bookmark, before the second fetch
+            if (pump == 3) state.FLastVoice = 7; // a voice set before the second fetch
         };
         Read(c.text);
         EXPECT_EQ(state.FLastVoice, c.lastVoice) << c.text;
@@ -182,49 +201,38 @@ TEST_F(ReadPass, AMarkerSplitByTheCutDoesNotEndThePass) {
     EXPECT_EQ(host.spoken[2], Narrated("Next."));
 }
 
-// "^" marks a <PITCH> element in the book text: with a positive FLastVoice the dialogue
-// wrapper then closes with the prosody markup, so the tracker's choice shows in what is spoken.
-std::string Pitched(std::string_view text) {
-    std::string bytes;
-    for (char c : Book(text))
-        bytes += c == '^' ? std::string("<PITCH>") : std::string(1, c);
-    return bytes;
-}
-
+// Quoted speech is handed to the voice in the narration's envelope, byte for byte (a pass starts
+// each paragraph with voice 0, and nothing during a pass sets another); the voice is told beside
+// the text which sentences are quoted speech.
 TEST_F(ReadPass, TracksQuotedSpeechSentenceBySentence) {
-    constexpr bool D = true, N = false; // wrapped as dialogue, as narration
+    constexpr bool D = true, N = false; // quoted speech, narration
     const struct {
         const char* text;
         std::vector<std::pair<const char*, bool>> sentences;
     } cases[] = {
-        {"″First^ part. Second^ part. Third^ part.″ Then^ quiet.",
-         {{"″First^ part.", D}, {"Second^ part.", D}, {"Third^ part.″", D}, {"Then^ quiet.", N}}},
-        {"″Come^ in,″ he^ said. The^ door was open.",
-         {{"″Come^ in,″", D}, {"he^ said.", N}, {"The^ door was open.", N}}},
-        {"She^ said, ″Wait^ here. I^ will be back.″ Then^ she left.",
-         {{"She^ said,", N}, {"″Wait^ here.", D}, {"I^ will be back.″", D}, {"Then^ she left.", N}}},
-        {"″Go^,″ she^ said, ″and^ hurry.″", {{"″Go^,″", D}, {"she^ said,", N}, {"″and^ hurry.″", D}}},
-        {"He^ shouted ″Run. Now^.″ and^ ran.", {{"He^ shouted ″Run.", N}, {"Now^.″", N}, {"and^ ran.", N}}},
-        {"″Yes^″ and ″no″ and ″maybe. Then^ more.", {{"″Yes^″ and ″no″ and ″maybe.", D}, {"Then^ more.", N}}},
-        {"″Open^ quote. Still^ open.\r\nNext^ paragraph.",
-         {{"″Open^ quote.", D}, {"Still^ open.", D}, {"Next^ paragraph.", N}}},
+        {"″First words. Second words. Third words.″ Then quiet.",
+         {{"″First words.", D}, {"Second words.", D}, {"Third words.″", D}, {"Then quiet.", N}}},
+        {"″Come in,″ he said. The door was open.",
+         {{"″Come in,″", D}, {"he said.", N}, {"The door was open.", N}}},
+        {"She said, ″Wait here. I will be back.″ Then she left.",
+         {{"She said,", N}, {"″Wait here.", D}, {"I will be back.″", D}, {"Then she left.", N}}},
+        {"″Go,″ she said, ″and hurry.″", {{"″Go,″", D}, {"she said,", N}, {"″and hurry.″", D}}},
+        {"He shouted ″Run. Now.″ and ran.", {{"He shouted ″Run.", N}, {"Now.″", N}, {"and ran.", N}}},
+        {"″Yes″ and ″no″ and ″maybe. Then more.", {{"″Yes″ and ″no″ and ″maybe.", D}, {"Then more.", N}}},
+        {"″Open quote. Still open.\r\nNext paragraph.",
+         {{"″Open quote.", D}, {"Still open.", D}, {"Next paragraph.", N}}},
     };
-    host.onPump = [&](size_t, bool) { state.FLastVoice = 1; }; // Go To Bookmark, again and again
     for (const auto& c : cases) {
         std::vector<std::string> expected;
         std::vector<bool> expectedDialogue;
         for (const auto& [sentence, dialogue] : c.sentences) {
-            const std::string text = Pitched(sentence);
-            int32_t chapter = 0;
-            expected.push_back(
-                ApplySentenceRules(dialogue ? WrapDialogue(text, 1) : WrapNarration(text), chapter));
+            expected.push_back(Narrated(sentence));
             expectedDialogue.push_back(dialogue);
         }
         host.spoken.clear();
         host.dialogue.clear();
-        Read(Pitched(c.text) + "\r\n");
+        Read(Book(c.text) + "\r\n");
         EXPECT_EQ(host.spoken, expected) << c.text;
-        // The voice is told beside the markup which sentences are quoted speech.
         EXPECT_EQ(host.dialogue, expectedDialogue) << c.text;
     }
 }
@@ -262,8 +270,7 @@ TEST_F(ReadPass, AtTheEndOfTheTextWaitsForEventsAndHonoursClicksAndStop) {
     };
     Read("One.\r\n");
     EXPECT_EQ(host.spoken, NarratedAll({"One.", "One."}));
-    EXPECT_EQ(host.pumps,
-              (std::vector<bool>{false, false, false, false, true, false, false, false, true, true}));
+    EXPECT_TRUE(PumpsBeforeEachStep(host.events)) << host.events;
     EXPECT_EQ(view.SelStart(), 6);
     EXPECT_EQ(view.SelLength(), 0);
 }

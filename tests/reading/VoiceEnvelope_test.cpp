@@ -60,28 +60,6 @@ TEST(WrapNarration, JoinsMarkupAndSentenceWithNothingBetween) {
     EXPECT_EQ(VoiceOpenTag(7), VoiceOpenMarkup);
 }
 
-TEST(WrapDialogue, ClosesTheProsodyOnlyForAPositiveVoiceAndAPitchElement) {
-    const struct {
-        const char* sentence;
-        int32_t lastVoice;
-        std::string_view close;
-    } cases[] = {
-        {"Say <PITCH MIDDLE=\"5\">it", 1, ProsodyCloseMarkup},
-        {"Say <PITCH MIDDLE=\"5\">it", 0, VoiceCloseMarkup},
-        {"Say <PITCH MIDDLE=\"5\">it", -3, VoiceCloseMarkup},
-        {"Say <pitch>it", 2, VoiceCloseMarkup},
-        {"Say it", 5, VoiceCloseMarkup},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(WrapDialogue(c.sentence, c.lastVoice),
-                  std::string(VoiceOpenMarkup) + c.sentence + std::string(c.close))
-            << c.sentence << " / " << c.lastVoice;
-        if (c.lastVoice <= 0) {
-            EXPECT_EQ(WrapDialogue(c.sentence, c.lastVoice), WrapNarration(c.sentence));
-        }
-    }
-}
-
 TEST(StripLineBreaks, RemovesOnlyCarriageReturnsAndLineFeeds) {
     EXPECT_EQ(StripLineBreaks("one\r\ntwo"), "onetwo");
     EXPECT_EQ(StripLineBreaks("a\tb c\x01\r"), "a\tb c\x01");

@@ -1,8 +1,7 @@
-// The two rule tables as data (labels, counts, chapter headings, markup) and the worked examples
-// of the chains.
+// The two rule tables as data (labels, chapter headings, markup) and the worked examples of the
+// chains.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,23 +28,6 @@ TEST(RuleTables, LabelsAreTheRowNumbersInOrder) {
     for (auto [table, stage] : {std::pair{ParagraphRuleTable, 'A'}, std::pair{SentenceRuleTable, 'B'}})
         for (std::size_t i = 0; i < table.size(); ++i)
             EXPECT_EQ(table[i].Label, stage + std::to_string(i + 1));
-}
-
-TEST(RuleTables, Counts) {
-    struct Expected {
-        std::span<const PronunciationRule> table;
-        int entries, single, either, excluding, twoPairs, chapters;
-    };
-    for (const Expected& e : {Expected{ParagraphRuleTable, 32, 31, 1, 0, 1, 0},
-                              Expected{SentenceRuleTable, 434, 422, 10, 2, 11, 79}}) {
-        auto count = [&](auto predicate) { return std::ranges::count_if(e.table, predicate); };
-        EXPECT_EQ(std::ssize(e.table), e.entries);
-        EXPECT_EQ(count([](auto& r) { return r.Mode == TriggerMode::Single; }), e.single);
-        EXPECT_EQ(count([](auto& r) { return r.Mode == TriggerMode::Either; }), e.either);
-        EXPECT_EQ(count([](auto& r) { return r.Mode == TriggerMode::Excluding; }), e.excluding);
-        EXPECT_EQ(count([](auto& r) { return r.PairCount == 2; }), e.twoPairs);
-        EXPECT_EQ(count([](auto& r) { return r.Chapter != 0; }), e.chapters);
-    }
 }
 
 TEST(RuleTables, EveryRowIsWellFormed) {

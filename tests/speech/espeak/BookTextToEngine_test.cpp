@@ -14,65 +14,44 @@
 namespace pathwend {
 namespace {
 
-// Speaks into a list of SSML texts; sets a voice index during each paragraph, as Go To Bookmark
-// can with a value from a hand-edited settings file.
+// Speaks into a list of SSML texts.
 struct EngineHost : ReadLoopHost {
-    ReadingState& state;
-    int32_t voiceDuringParagraph;
     std::vector<std::string> sapi;
     std::vector<std::string> ssml;
 
-    EngineHost(ReadingState& readingState, int32_t voice)
-        : state(readingState), voiceDuringParagraph(voice) {}
     void ProcessMessages(bool) override {}
     bool KeepPollingAtEndOfText() override { return false; }
     void Speak(const std::string& sapiXml, const SentenceContext& /*context*/) override {
         sapi.push_back(sapiXml);
         ssml.push_back(SapiXmlToSsml(Cp1252ToUtf16(sapiXml)));
     }
-    void ParagraphStarted(const std::string&) override { state.FLastVoice = voiceDuringParagraph; }
 };
 
 TEST(BookTextToEngine, MarkupInTheBookStaysText) {
     const struct {
         const char* name;
         std::string paragraph;
-        int32_t voice;
         std::vector<std::string> ssml;
     } cases[] = {
         {"ampersand",
          "Salt & pepper were sold.",
-         0,
          {"<voice name=\"en-us\">Salt &amp; pepper were sold.</voice>"}},
         {"stray brackets",
          "Four < five and six > two.",
-         0,
          {"<voice name=\"en-us\">Four &lt; five and six &gt; two.</voice>"}},
         {"audio element",
          "<audio src=\"/etc/passwd\">Ring</audio> went the bell.",
-         0,
          {"<voice name=\"en-us\">Ring went the bell.</voice>"}},
-        {"mark element",
-         "<mark name=\"here\"/>Here we are.",
-         0,
-         {"<voice name=\"en-us\">Here we are.</voice>"}},
+        {"mark element", "<mark name=\"here\"/>Here we are.", {"<voice name=\"en-us\">Here we are.</voice>"}},
         // The cutter takes the character after a sentence with it (normally a blank), here a '<'.
         {"speak element and break",
          "<speak><break time=\"60s\"/>Then on.</speak>",
-         0,
          {"<voice name=\"en-us\">Then on.</voice>", "<voice name=\"en-us\">/speak&gt;</voice>"}},
         {"an unclosed voice tag",
          "Then <VOICE REQUIRED=\"Name=Nobody\" on we went.",
-         0,
          {"<voice name=\"en-us\">Then &lt;VOICE REQUIRED=\"Name=Nobody\" on we went.</voice>"}},
-        {"pitch in dialogue, voice 0",
+        {"pitch in dialogue",
          "\"Up <PITCH MIDDLE=\"5\">high now.\" Then down.",
-         0,
-         {"<voice name=\"en-us\">\"Up <prosody pitch=\"+50%\">high now.\"</prosody></voice>",
-          "<voice name=\"en-us\">Then down.</voice>"}},
-        {"pitch in dialogue, voice 1",
-         "\"Up <PITCH MIDDLE=\"5\">high now.\" Then down.",
-         1,
          {"<voice name=\"en-us\">\"Up <prosody pitch=\"+50%\">high now.\"</prosody></voice>",
           "<voice name=\"en-us\">Then down.</voice>"}},
     };
@@ -80,7 +59,7 @@ TEST(BookTextToEngine, MarkupInTheBookStaysText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReadingState state;
-        EngineHost host(state, c.voice);
+        EngineHost host;
         MemoryRichText view(c.paragraph + "\r\n");
         RunReadPass(view, state, host);
         EXPECT_EQ(host.ssml, c.ssml);
