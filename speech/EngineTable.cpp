@@ -9,8 +9,9 @@ namespace pathwend {
 
 std::span<const EngineRow> EngineTable() {
     static const EngineRow rows[] = {
-        FestivalRow(), FliteRow(),
-        EspeakRow(), // its voices go by their own names: last
+        FestivalRow(), // festival:...
+        FliteRow(),    // flite:...
+        EspeakRow(),   // its voices go by their own names: last
     };
     return rows;
 }
