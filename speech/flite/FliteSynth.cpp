@@ -45,17 +45,14 @@ constexpr int64_t GainRampSamples = 80;
 // spread; a diphone voice's f0 runs straight from target to target anyway.
 constexpr size_t F0SmoothFrames = 9;
 
-// The voices, most natural first, and the functions that register them with Flite.
-struct VoiceRow {
-    std::string_view name;
-    cst_voice* (*registerVoice)(const char* voxdir);
+// The functions that register the known voices with Flite, in their order.
+cst_voice* (*const RegisterVoice[])(const char* voxdir) = {
+    register_cmu_us_slt,
+    register_cmu_us_rms,
+    register_cmu_us_awb,
+    register_cmu_us_kal16,
 };
-const VoiceRow VoiceTable[] = {
-    {"slt", register_cmu_us_slt},
-    {"rms", register_cmu_us_rms},
-    {"awb", register_cmu_us_awb},
-    {"kal", register_cmu_us_kal16},
-};
+static_assert(std::size(RegisterVoice) == std::size(Known));
 
 std::mutex& FliteMutex() {
     static std::mutex m;
@@ -66,13 +63,13 @@ std::mutex& FliteMutex() {
 // a name Flite has no voice of. The caller holds FliteMutex.
 cst_voice* VoiceLocked(std::string_view name) {
     static bool started = false;
-    static cst_voice* voices[std::size(VoiceTable)] = {};
-    if (name.empty()) name = VoiceTable[0].name;
-    for (size_t i = 0; i < std::size(VoiceTable); ++i) {
-        if (VoiceTable[i].name != name) continue;
+    static cst_voice* voices[std::size(Known)] = {};
+    if (name.empty()) name = Known[0].name;
+    for (size_t i = 0; i < std::size(Known); ++i) {
+        if (Known[i].name != name) continue;
         if (!started) flite_init();
         started = true;
-        if (!voices[i]) voices[i] = VoiceTable[i].registerVoice(nullptr);
+        if (!voices[i]) voices[i] = RegisterVoice[i](nullptr);
         return voices[i];
     }
     return nullptr;
@@ -80,9 +77,9 @@ cst_voice* VoiceLocked(std::string_view name) {
 
 std::string ProblemOf(std::string_view name) {
     std::string names;
-    const size_t count = std::size(VoiceTable);
+    const size_t count = std::size(Known);
     for (size_t i = 0; i < count; ++i)
-        names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(VoiceTable[i].name);
+        names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(Known[i].name);
     return "Flite has no voice called " + std::string(name) + "; it speaks with " + names + " (package " +
            std::string(FlitePackage) + ").";
 }
