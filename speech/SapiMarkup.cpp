@@ -317,7 +317,7 @@ class PieceCutter : public SapiReader {
             if (!element.speed) return;
             factor = std::pow(3.0, *element.speed / 10.0);
         } else if (element.kind == SapiElement::Pitch) {
-            const std::optional<int> v = element.middle ? element.middle : element.absMiddle;
+            const std::optional<int> v = element.Pitch();
             if (!v) return;
             factor = std::pow(2.0, *v / 20.0);
         } else if (element.kind == SapiElement::Volume) {
@@ -371,9 +371,7 @@ class PieceCutter : public SapiReader {
             if (last.silenceMs == 0 && last.part == SapiWordClass::None && probe == piece) into = &last;
         }
         for (size_t i = 0; i < text.size(); ++i) {
-            char32_t c = text[i];
-            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
-            AppendUtf8(into->text, c);
+            AppendUtf8(into->text, BlankIfControl(text[i]));
             into->sources.resize(into->text.size(), xml_.Unit(run.places[i]));
         }
         if (into == &piece) pieces_.push_back(std::move(piece));

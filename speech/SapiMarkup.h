@@ -17,6 +17,11 @@ namespace pathwend {
 // values of elements and attributes.
 bool EqualsIgnoringCase(std::u32string_view a, std::string_view b);
 
+// A blank for a control character (C0, DEL, C1), which no engine is to read; else c.
+inline char32_t BlankIfControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ? U' ' : c;
+}
+
 // s without the blanks (space, tab, CR, LF) at its ends.
 std::u32string_view TrimBlanks(std::u32string_view s);
 
@@ -51,6 +56,9 @@ struct SapiElementStart {
     std::optional<int> level;     // <volume>: level=, 0..100
     std::string requiredName;     // <voice>: the Name= entry of required=, UTF-8, trimmed; "" for none
     std::string optionalName;     // <voice>: the same of optional=
+
+    // The pitch a <pitch> element sets: middle= where it holds a number, else absmiddle=.
+    std::optional<int> Pitch() const { return middle ? middle : absMiddle; }
 };
 
 // A complete <partofsp part="...">WORD</partofsp>: the one text between the two tags, blanks

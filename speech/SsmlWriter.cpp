@@ -10,8 +10,7 @@ namespace pathwend {
 
 void SsmlWriter::Text(std::u32string_view text, std::span<const size_t> places) {
     for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
+        const char32_t c = BlankIfControl(text[i]);
         switch (c) {
         case '&':
             out_ += "&amp;";
@@ -103,7 +102,7 @@ SapiToSsml::Tags SapiToSsml::TagsOf(const SapiElementStart& element) {
     case SapiElement::Emph:
         return {"<emphasis level=\"strong\">", "</emphasis>"};
     case SapiElement::Pitch:
-        if (const std::optional<int> n = element.middle ? element.middle : element.absMiddle)
+        if (const std::optional<int> n = element.Pitch())
             return {"<prosody pitch=\"" + std::string(*n < 0 ? "-" : "+") +
                         std::to_string(10 * std::abs(*n)) + "%\">",
                     "</prosody>"};
