@@ -23,6 +23,7 @@ build=(
   libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev
   libtag1-dev libzip-dev
   festival-dev libestools-dev flite1-dev libsoxr-dev festvox-us-slt-hts
+  nlohmann-json3-dev libcurl4-openssl-dev
 )
 run=(fonts-liberation fonts-dejavu-core xdg-utils qt6-qpa-plugins)
 package=(debhelper devscripts lintian desktop-file-utils appstream)
@@ -35,6 +36,7 @@ tests=(
   desktop-file-utils appstream man-db file lintian reuse devscripts
   dbus-daemon dbus-bin ffmpeg epubcheck default-jre-headless
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
+  python3-pip python3-venv
 )
 checked=(clang libclang-rt-14-dev llvm)
 # The benchmarks' yardsticks: the engines' own programs, an offline speech recogniser, and
@@ -42,14 +44,19 @@ checked=(clang libclang-rt-14-dev llvm)
 yardsticks=(festival flite pocketsphinx pocketsphinx-en-us valgrind)
 
 packages=("${build[@]}")
+# ONNX Runtime, which Debian 12 does not package, comes by scripts/install-onnxruntime.sh: its
+# headers for every build, its library and the tests' neural voice for the tests.
+onnxruntime=(headers)
 for target in "$@"; do
   case $target in
     run) packages+=("${run[@]}") ;;
     package) packages+=("${package[@]}") ;;
-    bench) packages+=("${run[@]}" "${tests[@]}" "${yardsticks[@]}") ;;
-    test | san-* | tsan-* | fuzz) packages+=("${tests[@]}" "${checked[@]}") ;;
+    bench) packages+=("${run[@]}" "${tests[@]}" "${yardsticks[@]}"); onnxruntime=(headers runtime voices) ;;
+    test | san-* | tsan-* | fuzz) packages+=("${tests[@]}" "${checked[@]}"); onnxruntime=(headers runtime voices) ;;
   esac
 done
+# After the packages (or at once when none is missing): what apt cannot bring.
+trap '[ $? -eq 0 ] && "$(dirname "$0")/install-onnxruntime.sh" "${onnxruntime[@]}"' EXIT
 
 # The lock files of dpkg and apt, in the order apt takes them.
 read -r -a locks <<<"${PATHWEND_DPKG_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/cache/apt/archives/lock /var/lib/apt/lists/lock}"

@@ -32,6 +32,7 @@ using WordSink = std::function<void(const SpokenWord& word)>;
 struct SynthesizerVoice {
     std::string name;
     std::string label;
+    std::string tag = {}; // how a menu names it after the engine ("ljspeech"); empty: by its name
     bool operator==(const SynthesizerVoice&) const = default;
 };
 

@@ -42,6 +42,15 @@ std::vector<std::string> NaturalOrder(int KnownVoice::*place) {
     return names;
 }
 
+// The sex a row gives the voice of that name; empty when it gives none.
+std::string_view SexOf(std::string_view name) {
+    const std::string lower = LowerAscii(name);
+    for (const EngineRow& row : EngineTable())
+        for (const KnownVoice& voice : row.voices)
+            if (LowerAscii(std::string(row.prefix) + std::string(voice.name)) == lower) return voice.sex;
+    return {};
+}
+
 const std::vector<std::string>& NarratorOrder() {
     static const std::vector<std::string> order = NaturalOrder(&KnownVoice::narratorPlace);
     return order;
@@ -110,7 +119,8 @@ std::vector<VoiceEntry> SpeakingVoices(bool englishOnly) {
         const std::string engine(synthesizer.EngineName());
         for (const SynthesizerVoice& voice : synthesizer.Voices(englishOnly))
             voices.push_back({std::string(row.prefix) + voice.name, engine,
-                              voice.label + " (" + engine + " " + voice.name + ")"});
+                              voice.label + " (" + engine + " " + (voice.tag.empty() ? voice.name : voice.tag) +
+                                  ")"});
     }
     const std::vector<std::string>& order = NarratorOrder();
     const auto rank = [&](const VoiceEntry& v) {
@@ -128,9 +138,14 @@ std::string NaturalNarrator() {
 }
 
 std::string NaturalDialogue(std::string_view narrator) {
-    for (const std::string& name : DialogueOrder())
-        if (name != narrator && !CheckVoice(name).name.empty()) return name;
-    return {};
+    const std::string_view sex = SexOf(narrator);
+    std::string same; // the first that can speak, should none be of the other sex
+    for (const std::string& name : DialogueOrder()) {
+        if (LowerAscii(name) == LowerAscii(narrator) || CheckVoice(name).name.empty()) continue;
+        if (sex.empty() || SexOf(name) != sex) return name;
+        if (same.empty()) same = name;
+    }
+    return same;
 }
 
 VoiceSettings NaturalVoiceSettings() {

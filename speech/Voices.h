@@ -4,6 +4,7 @@
 // the voice menus and the export's options all take these names:
 //   festival:cmu_us_slt_arctic_hts   Festival's HTS voice
 //   flite:slt, flite:rms, ...        Flite's voices
+//   piper:en_US-ljspeech-medium, ...  the neural voices downloaded into the voice folder
 //   en-us, en-gb-scotland, ...       espeak-ng's voices, as espeak-ng names them (no prefix)
 #include <string>
 #include <string_view>
@@ -29,11 +30,12 @@ struct VoiceEntry {
 std::vector<VoiceEntry> SpeakingVoices(bool englishOnly);
 
 // The natural voice installed that a listener understands best: the first of the rows' voices by
-// their narrator's place that can speak (Flite's rms, else Festival's HTS voice, else Flite's
-// slt), else DefaultNarratorVoice.
+// their narrator's place that can speak (an installed neural voice, else Flite's rms, else
+// Festival's HTS voice, else Flite's slt), else DefaultNarratorVoice.
 std::string NaturalNarrator();
 // A natural voice for quoted speech that is not the narrator's, the first by the dialogue's place
-// that can speak (Festival's HTS voice, else Flite's slt, else Flite's awb); empty when there is
+// that can speak and is of the other sex than the narrator's; else the first that can speak (with
+// no neural voice: Festival's HTS voice, else Flite's slt, else Flite's awb); empty when there is
 // none (the narrator's voice speaks it).
 std::string NaturalDialogue(std::string_view narrator);
 // The voice settings a listener who chose nothing hears.

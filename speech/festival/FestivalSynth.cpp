@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // The voices known by name: the most natural first, the voice of quoted speech beside the default
 // narrator. The others installed follow it by name.
 constexpr KnownVoice Known[] = {
-    {"cmu_us_slt_arctic_hts", "English (America), female", "festvox-us-slt-hts", 2, 1},
+    {"cmu_us_slt_arctic_hts", "English (America), female", "festvox-us-slt-hts", 5, 4, "female"},
 };
 constexpr std::string_view PreferredVoice = Known[0].name;
 constexpr std::string_view PreferredVoicePackage = Known[0].package;

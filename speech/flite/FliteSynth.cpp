@@ -32,10 +32,10 @@ namespace {
 // is the narrator's third choice and the dialogue's second, awb the dialogue's third.
 constexpr std::string_view FlitePackage = "libflite1";
 constexpr KnownVoice Known[] = {
-    {"slt", "English (America), female", FlitePackage, 3, 2},
-    {"rms", "English (America), male", FlitePackage, 1, 0},
-    {"awb", "English (Scotland), male", FlitePackage, 0, 3},
-    {"kal", "English (America), male, an older voice", FlitePackage, 0, 0},
+    {"slt", "English (America), female", FlitePackage, 6, 5, "female"},
+    {"rms", "English (America), male", FlitePackage, 4, 0, "male"},
+    {"awb", "English (Scotland), male", FlitePackage, 0, 6, "male"},
+    {"kal", "English (America), male, an older voice", FlitePackage, 0, 0, "male"},
 };
 // Samples handed over at a time, about 20 ms: a cancelled text stops sooner.
 constexpr int ChunkSamples = 320;

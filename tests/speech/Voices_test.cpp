@@ -93,7 +93,8 @@ TEST(Voices, TheDefaultIsTheNaturalVoiceUnderstoodBestAndListedFirst) {
     EXPECT_EQ(NaturalNarrator(), "flite:rms");
     EXPECT_EQ(voices.at(1).name, "festival:cmu_us_slt_arctic_hts");
     EXPECT_EQ(NaturalDialogue(NaturalNarrator()), "festival:cmu_us_slt_arctic_hts");
-    EXPECT_EQ(NaturalDialogue("festival:cmu_us_slt_arctic_hts"), "flite:slt");
+    // Of the other sex than the narrator, where one can speak.
+    EXPECT_EQ(NaturalDialogue("festival:cmu_us_slt_arctic_hts"), "flite:awb");
     for (const VoiceEntry& voice : voices)
         EXPECT_EQ(CheckVoice(voice.name).name, voice.name);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Where the voices that come as files (the neural voices a listener downloads) are kept, and the
+// runtime library that speaks them, as the listener's settings say:
+//   [Voice] VoiceFolder=   the folder of the voice files (default: DefaultVoiceFolder())
+//   [Voice] OnnxRuntime=   the runtime library to open (default: the engine's own search)
+// The program sets them once at its start; the engines whose voices are files read them.
+#include <string>
+
+namespace pathwend {
+
+struct VoiceFiles {
+    std::string folder;  // empty: DefaultVoiceFolder()
+    std::string runtime; // a library file; empty: the engine's own search
+    bool operator==(const VoiceFiles&) const = default;
+};
+
+void SetVoiceFiles(const VoiceFiles& files);
+VoiceFiles CurrentVoiceFiles();
+
+// $XDG_DATA_HOME/pathwend/voices, else $HOME/.local/share/pathwend/voices.
+std::string DefaultVoiceFolder();
+// The folder voice files are kept in now: the one set, else the default.
+std::string VoiceFolder();
+
+} // namespace pathwend
