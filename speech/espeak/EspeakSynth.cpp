@@ -293,6 +293,52 @@ std::string VoiceLoadProblem(std::string_view name) {
 
 namespace {
 
+// The punctuation that ends a clause of text, read off the clause's text as espeak-ng took it (its
+// 1.51 library does not say which it was): the last character but blanks, closing quotes and
+// brackets, when it is one of . ? ! , : ;
+char ClauseTerminator(std::string_view clause) {
+    size_t end = clause.size();
+    while (end > 0 && std::string_view(" \t\r\n\"')]").find(clause[end - 1]) != std::string_view::npos)
+        --end;
+    if (end == 0) return 0;
+    const char last = clause[end - 1];
+    return std::string_view(".?!,:;").find(last) == std::string_view::npos ? 0 : last;
+}
+
+std::vector<PhonemeClause> IpaClauses(std::string_view text, std::string_view language) {
+    std::lock_guard lock(EspeakMutex());
+    EnsureStartedLocked();
+    const std::string voice = language.empty() ? std::string(DefaultEspeakVoice) : std::string(language);
+    if (voiceLeft != voice && SelectLocked(voice) != ENS_OK)
+        throw std::runtime_error("espeak-ng could not load the voice " + voice);
+    const std::string copy(text);
+    std::vector<PhonemeClause> clauses;
+    const void* at = copy.c_str();
+    size_t begin = 0;
+    while (at && *static_cast<const char*>(at)) {
+        const char* ipa = espeak_TextToPhonemes(&at, espeakCHARS_UTF8, espeakPHONEMES_IPA);
+        PhonemeClause clause;
+        clause.begin = begin;
+        clause.ipa = ipa ? ipa : "";
+        if (!at) {
+            clause.end = copy.size();
+        } else {
+            // espeak-ng has read the first character of the next clause already (and says it
+            // with that clause): this one ends before it.
+            size_t end = static_cast<size_t>(static_cast<const char*>(at) - copy.c_str());
+            if (end > begin) --end;
+            while (end > begin && (static_cast<unsigned char>(copy[end]) & 0xC0) == 0x80)
+                --end;
+            clause.end = std::max(end, begin);
+        }
+        clause.terminator = ClauseTerminator(std::string_view(copy).substr(clause.begin, clause.end - clause.begin));
+        clause.sentenceEnd = clause.terminator == '.' || clause.terminator == '?' || clause.terminator == '!';
+        begin = clause.end;
+        clauses.push_back(std::move(clause));
+    }
+    return clauses;
+}
+
 constexpr KnownVoice Known[] = {
     {"en-us", "", "libespeak-ng1"}, // the stand-in for the markup's voice
 };
@@ -337,7 +383,7 @@ Synthesizer& EspeakSynthesizer() {
 
 EngineRow EspeakRow() {
     // Its voicing draws on state that one text leaves to the next.
-    return {"", EspeakSynthesizer, Known, nullptr, false};
+    return {"", EspeakSynthesizer, Known, nullptr, false, IpaClauses};
 }
 
 } // namespace pathwend

@@ -16,11 +16,17 @@ namespace {
 constexpr std::string_view PiperSource = "the model hub";
 constexpr PiperKnownVoice Known[] = {
     {{"en_US-ljspeech-medium", "English (America), female, natural", PiperSource, 1, 3, "female"},
-     "en/en_US/ljspeech/medium", "English (United States)", "medium"},
+     "en/en_US/ljspeech/medium",
+     "English (United States)",
+     "medium"},
     {{"en_US-john-medium", "English (America), male, natural", PiperSource, 2, 1, "male"},
-     "en/en_US/john/medium", "English (United States)", "medium"},
+     "en/en_US/john/medium",
+     "English (United States)",
+     "medium"},
     {{"en_GB-cori-high", "English (Britain), female, natural", PiperSource, 3, 2, "female"},
-     "en/en_GB/cori/high", "English (Great Britain)", "high"},
+     "en/en_GB/cori/high",
+     "English (Great Britain)",
+     "high"},
 };
 
 bool IsFile(const std::filesystem::path& path) {
@@ -52,7 +58,8 @@ std::string PiperConfigPath(const std::string& folder, std::string_view name) {
 std::vector<std::string> InstalledPiperVoices(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string file = it->path().filename().string();
         constexpr std::string_view suffix = ".onnx";
         if (file.size() <= suffix.size() || !file.ends_with(suffix)) continue;
@@ -66,7 +73,8 @@ std::vector<std::string> InstalledPiperVoices(const std::string& folder) {
 std::string HubEndpoint() {
     const char* endpoint = std::getenv("HF_ENDPOINT");
     std::string address = endpoint && endpoint[0] ? endpoint : std::string(DefaultHubEndpoint);
-    while (address.ends_with('/')) address.pop_back();
+    while (address.ends_with('/'))
+        address.pop_back();
     return address;
 }
 

@@ -17,8 +17,8 @@ inline constexpr std::string_view PiperHubRepository = "rhasspy/piper-voices";
 inline constexpr std::string_view DefaultHubEndpoint = "https://huggingface.co";
 
 struct PiperKnownVoice {
-    KnownVoice voice;         // its name, label and places among the defaults
-    std::string_view folder;  // its folder in the hub's repository ("en/en_US/ljspeech/medium")
+    KnownVoice voice;          // its name, label and places among the defaults
+    std::string_view folder;   // its folder in the hub's repository ("en/en_US/ljspeech/medium")
     std::string_view language; // "English (United States)"
     std::string_view quality;  // "medium"
 };

@@ -39,7 +39,7 @@ done
 
 # The top of speech/ names no engine in its code (comments aside): it reaches the engines through
 # the table (EngineTable.cpp registers them) and the speech service through SpeechService.h.
-engines='[eE]speak|ESPEAK|[fF]estival|FESTIVAL|[fF]lite|FLITE|speechd|SpeechDispatcher|spd_'
+engines='[eE]speak|ESPEAK|[fF]estival|FESTIVAL|[fF]lite|FLITE|[pP]iper|PIPER|speechd|SpeechDispatcher|spd_'
 for file in "$src"/speech/*.h "$src"/speech/*.cpp; do
     [ "$(basename "$file")" = EngineTable.cpp ] && continue
     hits=$(sed 's#//.*##' "$file" | grep -nE "$engines") || continue

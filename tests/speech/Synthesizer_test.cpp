@@ -14,6 +14,7 @@
 #include "speech/EngineTable.h"
 #include "tests/speech/SignalMeasures.h"
 #include "tests/speech/Spoken.h"
+#include "tests/speech/TestVoiceFiles.h"
 
 namespace pathwend {
 namespace {
@@ -74,6 +75,15 @@ void PrintTo(const TableVoice& voice, std::ostream* out) {
 
 class SynthesizerVoice : public testing::TestWithParam<TableVoice> {
   protected:
+    // A voice fetched only when asked is tested where the set-up fetched it (the tests' voice
+    // folder holds the one the set-up fetches); every other voice comes with its package.
+    void SetUp() override {
+        testing_speech::UseTestVoiceFiles();
+        if (GetParam().row->shop && !Engine().VoiceProblem(Name()).empty() &&
+            Engine().CheckVoice(Name()).problem.find("not installed") != std::string::npos)
+            GTEST_SKIP() << "not fetched by the set-up";
+    }
+
     Synthesizer& Engine() const { return GetParam().row->synthesizer(); }
     std::string Name() const { return std::string(GetParam().voice->name); }
     VoiceParams Voice(int rate = DefaultRate, int volume = DefaultVolume) const {
