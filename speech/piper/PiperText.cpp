@@ -68,10 +68,15 @@ std::vector<TextWord> WordsOf(const Run& run) {
             continue;
         }
         size_t end = at;
-        bool word = false;
         while (end < run.text.size() && run.text[end] != ' ')
-            word |= !IsPunctuation(run.text[end++]);
-        if (word) words.push_back({at, end, run.pieces[at]});
+            ++end;
+        // The word without the punctuation around it; none when it is all punctuation.
+        size_t from = at, to = end;
+        while (from < to && IsPunctuation(run.text[from]))
+            ++from;
+        while (to > from && IsPunctuation(run.text[to - 1]))
+            --to;
+        if (from < to) words.push_back({from, to, run.pieces[from]});
         at = end;
     }
     return words;
