@@ -4,7 +4,8 @@
 # (speech present), screenshots taken while it speaks show the spoken sentence's mark moving on,
 # Stop is pressed (silence follows at once), the window is closed and its position is found in
 # the settings file beside the executable. With VOICE, the settings file chooses that narrator
-# (otherwise the default voice reads).
+# (otherwise the default voice reads); a neural voice is taken from PATHWEND_TEST_VOICES, spoken
+# with the runtime PATHWEND_ONNXRUNTIME names.
 #   window-speech.sh BUILD_DIR SOURCE_DIR [VOICE]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -16,6 +17,11 @@ voice=${3:-}
 cp "$build/pathwend" "$build/pathwend-engines.so" "$work/"
 cp "$src/resources/Pathwend.rtf" "$work/"
 [ -z "$voice" ] || printf '[Voice]\r\nNarrator=%s\r\n' "$voice" >"$work/pathwend.INI"
+if [[ $voice == piper:* ]]; then
+    mkdir -p "$work/data/pathwend"
+    ln -s "${PATHWEND_TEST_VOICES:?}" "$work/data/pathwend/voices"
+    export XDG_DATA_HOME=$work/data
+fi
 
 start_display
 start_sound # recorded from the start
