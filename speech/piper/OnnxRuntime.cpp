@@ -55,7 +55,7 @@ Opened OpenRuntime() {
                              ") is too old for the neural voices, which need 1.21 or later. " +
                              RuntimeAdvice()};
     }
-    return {nullptr, "The neural voices need ONNX Runtime, which is not installed" +
+    return {nullptr, "The neural voices need ONNX Runtime, which cannot be found" +
                          (tried.empty() ? std::string(".") : " (" + tried + ").") + " " + RuntimeAdvice()};
 }
 

@@ -11,6 +11,7 @@
 #include "speech/piper/OnnxGraph.h"
 #include "speech/piper/PiperSynth.h"
 #include "speech/piper/PiperVoices.h"
+#include "tests/speech/TestVoiceFiles.h"
 
 namespace pathwend {
 namespace {
@@ -25,7 +26,7 @@ std::string Bytes(const std::string& path) {
 }
 
 TEST(PiperVoice, AVoiceThatIsNotInstalledSaysHowToGetIt) {
-    SetVoiceFiles({PATHWEND_TEST_VOICES, ""});
+    testing_speech::UseTestVoiceFiles();
     const VoiceCheck check = PiperSynthesizer().CheckVoice("en_GB-nonesuch-low");
     EXPECT_EQ(check.name, "");
     EXPECT_NE(check.problem.find("is not installed"), std::string::npos) << check.problem;
@@ -80,7 +81,7 @@ TEST(PiperVoice, ADamagedModelFileIsRefusedWhenItWouldSpeak) {
                                PiperConfigPath(folder.string(), name),
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(PiperModelPath(folder.string(), name), std::ios::binary) << "\x0a\x05short";
-    SetVoiceFiles({folder.string(), ""});
+    SetVoiceFiles({folder.string(), PATHWEND_TEST_ONNXRUNTIME});
     try {
         PiperSynthesizer().Synthesize(u"Hello.", {name}, [](auto) { return true; });
         ADD_FAILURE() << "spoke with a damaged model";
