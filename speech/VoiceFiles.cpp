@@ -1,5 +1,6 @@
 #include "speech/VoiceFiles.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -37,6 +38,15 @@ std::string DefaultVoiceFolder() {
 std::string VoiceFolder() {
     std::string folder = CurrentVoiceFiles().folder;
     return folder.empty() ? DefaultVoiceFolder() : folder;
+}
+
+std::string FileSizeText(int64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
+    const bool mega = bytes >= 999'950;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / (mega ? 1e6 : 1e3),
+                  mega ? "MB" : "kB");
+    return text;
 }
 
 } // namespace pathwend
