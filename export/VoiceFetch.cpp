@@ -7,7 +7,6 @@
 
 #include "export/AudioExport.h"
 #include "export/chapters/ChapterWorker.h"
-#include "export/common/ExportProgress.h"
 #include "speech/EngineTable.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceFiles.h"
@@ -63,18 +62,6 @@ std::pair<const EngineRow*, std::string> ShopOf(std::string_view name) {
 
 } // namespace
 
-std::string FetchLine(int64_t done, int64_t total, int64_t fetched, double elapsedSeconds) {
-    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
-    const std::string left =
-        fetched > 0 && elapsedSeconds > 0
-            ? FormatDuration(static_cast<double>(total - done) * elapsedSeconds / fetched)
-            : std::string("?");
-    char text[160];
-    std::snprintf(text, sizeof text, "%s of %s  %3d%%  %s left", FileSizeText(done).c_str(),
-                  FileSizeText(total).c_str(), percent, left.c_str());
-    return text;
-}
-
 void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
     const auto [row, voice] = ShopOf(name);
     using Clock = std::chrono::steady_clock;
@@ -93,7 +80,7 @@ void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
         tenthsSaid = tenths;
         std::string line =
             voice + "  " +
-            FetchLine(done, total, done - firstDone, std::chrono::duration<double>(now - start).count());
+            DownloadStatus(done, total, done - firstDone, std::chrono::duration<double>(now - start).count());
         if (!terminal) {
             err << line << '\n' << std::flush;
             return;

@@ -1,16 +1,11 @@
 #pragma once
 // --get-voice and the second half of --list-voices: the voices that the engines' shops
 // (EngineTable.h) offer to download, and one of them fetched with its progress on stderr.
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace pathwend {
-
-// Where a download stands: "12.3 MB of 63.5 MB   19%  0:42 left". The time left goes by the speed of
-// what this run fetched (fetched bytes in elapsedSeconds); it is "?" until some has come.
-std::string FetchLine(int64_t done, int64_t total, int64_t fetched, double elapsedSeconds);
 
 // Downloads the voice "PREFIX:NAME", or NAME from the first engine that offers voices to fetch,
 // into the voice folder, saying on err how far it got: on a terminal one line that keeps being

@@ -49,4 +49,18 @@ std::string FileSizeText(int64_t bytes) {
     return text;
 }
 
+std::string DownloadStatus(int64_t done, int64_t total, int64_t fetched, double seconds) {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
+    const long left = fetched > 0 && seconds > 0 ? static_cast<long>((total - done) * seconds / fetched) : -1;
+    char time[32] = "?";
+    if (left >= 3600)
+        std::snprintf(time, sizeof time, "%ld:%02ld:%02ld", left / 3600, left / 60 % 60, left % 60);
+    else if (left >= 0)
+        std::snprintf(time, sizeof time, "%ld:%02ld", left / 60, left % 60);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s of %s  %3d%%  %s left", FileSizeText(done).c_str(),
+                  FileSizeText(total).c_str(), percent, time);
+    return text;
+}
+
 } // namespace pathwend

@@ -25,5 +25,9 @@ std::string VoiceFolder();
 
 // The size of voice files as a listener reads it: "63.5 MB", "940 kB", "512 bytes" (powers of 1000).
 std::string FileSizeText(int64_t bytes);
+// Where a download of voice files stands, for a listener: "12.3 MB of 63.5 MB  19%  0:42 left". The
+// time left goes by the speed of what this download fetched (fetched bytes in seconds); it is "?"
+// until some has come.
+std::string DownloadStatus(int64_t done, int64_t total, int64_t fetched, double seconds);
 
 } // namespace pathwend
