@@ -1,5 +1,6 @@
 // pathwend-export: the reading pipeline without the window.
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -7,9 +8,12 @@
 
 #include "export/AudioExport.h"
 #include "export/EpubExport.h"
+#include "export/VoiceFetch.h"
 #include "export/common/ExportOptions.h"
 #include "export/writers/Transcript.h"
 #include "platform/DataPaths.h"
+#include "platform/ProfileFile.h"
+#include "speech/VoiceSettings.h"
 #include "speech/Voices.h"
 
 namespace {
@@ -19,6 +23,15 @@ namespace {
 std::string ErrorText(std::string message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
     return message;
+}
+
+// The window's settings file, beside the window's program or under ~/.config as it is installed:
+// its [Voice] section says where the voice files are, so that a voice the window fetched speaks
+// here too.
+std::string WindowSettingsPath() {
+    const std::string self = pathwend::ExecutablePath();
+    return pathwend::SettingsPathForProgram(self.substr(0, self.rfind('/') + 1) + "pathwend",
+                                            std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"));
 }
 
 } // namespace
@@ -37,6 +50,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        pathwend::SetVoiceFiles(pathwend::LoadVoiceFiles(WindowSettingsPath()));
         const bool readsTheBook =
             options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
             options.mode == ExportOptions::Mode::Audiobook ||
@@ -67,7 +81,11 @@ int main(int argc, char** argv) {
         case ExportOptions::Mode::ListVoices:
             for (const pathwend::VoiceEntry& voice : pathwend::SpeakingVoices(false))
                 std::cout << voice.name << '\t' << voice.engine << '\t' << voice.label << '\n';
+            pathwend::PrintOfferedVoices(std::cout);
             if (!std::cout.flush()) throw std::runtime_error("Cannot write the voices");
+            break;
+        case ExportOptions::Mode::GetVoice:
+            pathwend::FetchVoice(options.getVoice, std::cerr, ::isatty(STDERR_FILENO) == 1);
             break;
         case ExportOptions::Mode::None:
             break;

@@ -23,7 +23,7 @@ build=(
   libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev
   libtag1-dev libzip-dev
   festival-dev libestools-dev flite1-dev libsoxr-dev festvox-us-slt-hts
-  nlohmann-json3-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
 )
 run=(fonts-liberation fonts-dejavu-core xdg-utils qt6-qpa-plugins)
 package=(debhelper devscripts lintian desktop-file-utils appstream)

@@ -64,4 +64,15 @@ VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& che
         check, message, defaults);
 }
 
+VoiceFiles ParseVoiceFiles(std::string_view fileText) {
+    return {ProfileGetString(fileText, VoiceSection, VoiceFolderKey).value_or(""),
+            ProfileGetString(fileText, VoiceSection, OnnxRuntimeKey).value_or("")};
+}
+
+VoiceFiles LoadVoiceFiles(const std::string& path) {
+    const TIniFile ini(path);
+    return {ini.ReadString(VoiceSection, VoiceFolderKey, ""),
+            ini.ReadString(VoiceSection, OnnxRuntimeKey, "")};
+}
+
 } // namespace pathwend

@@ -5,12 +5,15 @@
 //   Dialogue=        the voice for quoted speech; empty or absent: the narrator's
 //   Rate=175         words per minute, 80 to 450
 //   Volume=100       0 to 100
+//   VoiceFolder=     where the voices that come as files are kept (VoiceFiles.h)
+//   OnnxRuntime=     the runtime library that speaks them
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "speech/Synthesizer.h"
+#include "speech/VoiceFiles.h"
 #include "speech/VoiceParams.h"
 
 namespace pathwend {
@@ -20,6 +23,8 @@ inline constexpr std::string_view NarratorKey = "Narrator";
 inline constexpr std::string_view DialogueKey = "Dialogue";
 inline constexpr std::string_view RateKey = "Rate";
 inline constexpr std::string_view VolumeKey = "Volume";
+inline constexpr std::string_view VoiceFolderKey = "VoiceFolder";
+inline constexpr std::string_view OnnxRuntimeKey = "OnnxRuntime";
 
 struct VoiceSettings {
     std::string narrator = std::string(DefaultNarratorVoice);
@@ -52,5 +57,10 @@ VoiceSettings ParseVoiceSettings(std::string_view fileText, const VoiceChecker& 
 // The same from the settings file at path (a missing file: the defaults).
 VoiceSettings LoadVoiceSettings(const std::string& path, const VoiceChecker& check, std::string& message,
                                 const VoiceSettings& defaults = {});
+
+// The voice folder and the runtime library of the section as written, from the whole text of a
+// settings file or from the file at path (a missing file or key: empty, the default).
+VoiceFiles ParseVoiceFiles(std::string_view fileText);
+VoiceFiles LoadVoiceFiles(const std::string& path);
 
 } // namespace pathwend

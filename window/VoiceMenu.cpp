@@ -9,12 +9,14 @@
 
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
-#include "speech/Voices.h"
 #include "speech/SpeechService.h"
+#include "speech/Voices.h"
+#include "window/NaturalVoicesDialog.h"
 
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -53,10 +55,17 @@ QString RateSaid(int rate) {
 } // namespace
 
 VoiceCatalog LibraryVoiceCatalog() {
-    // Listed once: the menus and their labels ask often, the voices do not change meanwhile.
+    // Listed once: the menus and their labels ask often, the voices change only when one is
+    // downloaded (forget).
+    struct Listed {
+        std::mutex mutex;
+        std::optional<std::vector<VoiceEntry>> voices;
+    };
+    static Listed listed;
     const auto voices = [] {
-        static const std::vector<VoiceEntry> listed = SpeakingVoices(true);
-        return listed;
+        std::lock_guard lock(listed.mutex);
+        if (!listed.voices) listed.voices = SpeakingVoices(true);
+        return *listed.voices;
     };
     VoiceCatalog catalog{[voices] {
                              std::vector<std::string> names;
@@ -72,6 +81,16 @@ VoiceCatalog LibraryVoiceCatalog() {
     };
     catalog.defaults = NaturalVoiceSettings;
     catalog.warmUp = [](const std::string& name) { WarmUpVoice(name); };
+    catalog.shops = [] {
+        std::vector<const VoiceShop*> shops;
+        for (const EngineRow& row : EngineTable())
+            if (row.shop) shops.push_back(row.shop);
+        return shops;
+    };
+    catalog.forget = [] {
+        std::lock_guard lock(listed.mutex);
+        listed.voices.reset();
+    };
     return catalog;
 }
 
@@ -211,6 +230,17 @@ void VoiceMenu::AddTo(QMenu& menu) {
     voiceList("Voice", "voiceMenu", heard(ReadSettings().narrator), false, &VoiceMenu::ChooseNarrator);
     voiceList("Dialogue voice", "dialogueVoiceMenu", heard(settings_.dialogue), true,
               &VoiceMenu::ChooseDialogue);
+    std::vector<const VoiceShop*> shops;
+    try {
+        if (catalog_.shops) shops = catalog_.shops();
+    } catch (const std::exception&) {
+        // no engines to ask: nothing to download either, and reading says why
+    }
+    if (!shops.empty()) {
+        QAction* get = menu.addAction(QStringLiteral("Get natural voices…"));
+        get->setObjectName("getNaturalVoices");
+        connect(get, &QAction::triggered, this, &VoiceMenu::GetNaturalVoices);
+    }
     menu.addAction(faster_);
     menu.addAction(slower_);
     menu.addAction(normal_);
@@ -297,6 +327,17 @@ void VoiceMenu::ChooseDialogue(const std::string& name) {
     emit Changed(voice.empty() ? QStringLiteral("Dialogue voice: same as narrator.")
                                : QStringLiteral("Dialogue voice: %1.").arg(Label(voice)));
     if (catalog_.warmUp) catalog_.warmUp(settings_.dialogue);
+}
+
+void VoiceMenu::GetNaturalVoices() {
+    auto* dialog = new NaturalVoicesDialog(&window_, catalog_.shops ? catalog_.shops()
+                                                                    : std::vector<const VoiceShop*>());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &NaturalVoicesDialog::VoiceInstalled, this, [this] {
+        if (catalog_.forget) catalog_.forget();
+        voicesListed_ = false;
+    });
+    dialog->open();
 }
 
 bool VoiceMenu::Save(std::string_view key, const std::string& value) {

@@ -1,7 +1,8 @@
 #pragma once
 // The listener's voice controls: the book view's context menu gains "Voice", "Dialogue voice",
-// "Faster", "Slower" and "Normal speed"; Ctrl+Up, Ctrl+Down and Ctrl+0 change the speed in steps
-// of 25 words per minute. Every change is saved to the [Voice] section at once and voices the
+// "Faster", "Slower", "Normal speed" and, where an engine offers voices to download, "Get natural
+// voices…"; Ctrl+Up, Ctrl+Down and Ctrl+0 change the speed in steps of 25 words per minute. Every
+// change is saved to the [Voice] section at once and voices the
 // next sentence the window speaks. The menu, however it is opened, shows with its first item
 // selected (a screen reader says it at once) and its highlight in the window's colours.
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "reading/ReadLoop.h"
+#include "speech/EngineTable.h"
 #include "speech/VoiceSettings.h"
 
 class QAction;
@@ -35,6 +37,11 @@ struct VoiceCatalog {
     std::function<VoiceSettings()> defaults = {};
     // Gets a voice ready to speak without waiting for it (once the window shows, and when chosen).
     std::function<void(const std::string& name)> warmUp = {};
+    // The engines' shops of voices to download (the context menu's "Get natural voices…");
+    // empty: the menu has no such item.
+    std::function<std::vector<const VoiceShop*>()> shops = {};
+    // Forgets the voices listed, so that the menus list them anew (a voice was downloaded).
+    std::function<void()> forget = {};
 };
 VoiceCatalog LibraryVoiceCatalog();
 // The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English
@@ -68,6 +75,9 @@ class VoiceMenu : public QObject {
     void NormalSpeed();
     void ChooseNarrator(const std::string& name);
     void ChooseDialogue(const std::string& name); // empty: the same as the narrator
+    // Opens "Get natural voices…" (NaturalVoicesDialog.h) on the catalog's shops; a voice it
+    // downloads is in the menus the next time they open.
+    void GetNaturalVoices();
 
     // Starts what the menus will need, without waiting for it (the program does once the window shows).
     void Prepare();

@@ -9,6 +9,7 @@
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 #include "speech/EngineChoice.h"
+#include "speech/VoiceSettings.h"
 #include "window/AfterFirstPaint.h"
 #include "window/EngineOffer.h"
 #include "window/PathwendMain.h"
@@ -47,9 +48,13 @@ set), else pathwend.INI beside the program:
   [Voice] Narrator, Dialogue  the voices of the narration and of quoted speech
   [Voice] Rate, Volume    words per minute (80 to 450, default 175), volume (0 to 100)
   [Voice] Engine          speech-dispatcher speaks through the desktop's speech service
+  [Voice] VoiceFolder, OnnxRuntime  where the natural voices are kept (default
+                          $XDG_DATA_HOME/pathwend/voices), the ONNX Runtime library that speaks them
 
-Environment: HOME, XDG_CONFIG_HOME (the settings), DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (the
-session bus of the media keys), PATHWEND_EXIT_AFTER_SHOW (close once drawn). See pathwend(1).
+Environment: HOME, XDG_CONFIG_HOME (the settings), XDG_DATA_HOME (the natural voices), HF_ENDPOINT
+(the model hub they come from, default https://huggingface.co), DBUS_SESSION_BUS_ADDRESS,
+XDG_RUNTIME_DIR (the session bus of the media keys), PATHWEND_EXIT_AFTER_SHOW (close once drawn).
+See pathwend(1).
 )";
 
 // --help and --version answer without a window; anything else is left to Qt.
@@ -85,6 +90,7 @@ int main(int argc, char* argv[]) {
     try {
         pathwend::PathwendOptions options;
         options.settingsPath = pathwend::ProgramSettingsPath();
+        pathwend::SetVoiceFiles(pathwend::LoadVoiceFiles(options.settingsPath));
         const pathwend::EngineKind engine = pathwend::EngineKindFromSettings(options.settingsPath);
         options.engineSource = pathwend::EngineSourceFor(engine);
         if (engine == pathwend::EngineKind::SpeechService)

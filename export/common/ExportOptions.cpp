@@ -43,7 +43,9 @@ struct OptionSpec {
 
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError("only one of --transcript, --audio, --audiobook, --epub, --list-voices, --help and --version may be given");
+        throw UsageError(
+            "only one of --transcript, --audio, --audiobook, --epub, --list-voices, --get-voice, --help and "
+            "--version may be given");
     options.mode = mode;
 }
 
@@ -62,7 +64,7 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 17> Options{{
+const std::array<OptionSpec, 18> Options{{
     {"--transcript", "", Own, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
     {"--from", "N", ForTranscript, "start reading at position N of the view's text (default 0)",
@@ -133,8 +135,19 @@ const std::array<OptionSpec, 17> Options{{
      [](ExportOptions& o, const std::string& value) {
          o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
      }},
-    {"--list-voices", "", Own, "print the installed voices, one a line: name, engine, description",
+    {"--list-voices", "", Own,
+     "print the installed voices, one a line: name, engine, description; then the\n"
+     "                    natural voices that --get-voice can download, marked as not installed",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::ListVoices); }},
+    {"--get-voice", "NAME", Own,
+     "download the natural voice NAME (piper:en_US-john-medium, or without piper:)\n"
+     "                    from the model hub into the voice folder; a download cut off goes on\n"
+     "                    where it stopped",
+     [](ExportOptions& o, const std::string& value) {
+         SetMode(o, Mode::GetVoice);
+         if (value.empty()) throw UsageError("--get-voice needs a voice name");
+         o.getVoice = value;
+     }},
     {"--help", "", Own, "print this help",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Help); }},
     {"--version", "", Own, "print the version",
@@ -187,7 +200,8 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         if (entry->modes != Own && !(entry->modes & Bit(options.mode)))
             throw UsageError(std::string(entry->name) + " goes only with " + ModeNames(entry->modes));
     if (file) {
-        if (options.mode == Mode::Help || options.mode == Mode::Version || options.mode == Mode::ListVoices)
+        if (options.mode == Mode::Help || options.mode == Mode::Version || options.mode == Mode::ListVoices ||
+            options.mode == Mode::GetVoice)
             throw UsageError("unexpected argument '" + *file + "'");
         options.bookFile = *file;
     }
@@ -202,7 +216,7 @@ std::string UsageLine() {
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --epub BOOK.epub [--jobs N] [--force]\n"
            "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
-           "       pathwend-export --list-voices\n"
+           "       pathwend-export --list-voices | --get-voice NAME\n"
            "       pathwend-export --help | --version";
 }
 
@@ -218,8 +232,12 @@ std::string HelpText() {
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
         text.append("  ").append(left).append(entry.help).append("\n");
     }
-    text.append("\nEnvironment: SOURCE_DATE_EPOCH, seconds since 1970, gives the year of the tags and the\n"
-                "time of an EPUB book instead of the clock.\n"
+    text.append("\nThe voice folder is [Voice] VoiceFolder of the window's settings file, by default\n"
+                "$XDG_DATA_HOME/pathwend/voices; [Voice] OnnxRuntime names the runtime library that speaks\n"
+                "the natural voices.\n"
+                "Environment: SOURCE_DATE_EPOCH, seconds since 1970, gives the year of the tags and the\n"
+                "time of an EPUB book instead of the clock. HF_ENDPOINT names another model hub than\n"
+                "https://huggingface.co for --get-voice.\n"
                 "Exit status: 0 on success, 1 when the book cannot be read or a file cannot be written,\n"
                 "2 on bad usage. See pathwend-export(1).\n");
     return text;

@@ -11,7 +11,7 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Version, Transcript, Audio, Audiobook, Epub, ListVoices };
+    enum class Mode { None, Help, Version, Transcript, Audio, Audiobook, Epub, ListVoices, GetVoice };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
@@ -24,6 +24,8 @@ struct ExportOptions {
     std::string audiobookFile;
     // --epub FILE: the read-along book to write (it shares --jobs, --force and the voice options)
     std::string epubFile;
+    // --get-voice NAME: the voice to download ("piper:en_US-john-medium", or without the prefix)
+    std::string getVoice;
     // --audio and --audiobook
     int jobs = 0;               // --jobs N: worker processes at a time; 0 = one per core
     bool force = false;         // --force: replace files that already exist

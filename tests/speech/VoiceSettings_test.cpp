@@ -83,5 +83,12 @@ TEST(VoiceSettings, DialogueSentencesTakeTheDialogueVoiceWhenOneIsChosen) {
     EXPECT_EQ(one.For(true), one.For(false));
 }
 
+TEST(VoiceSettings, TheVoiceFilesAreTheSectionsFolderAndRuntime) {
+    EXPECT_EQ(
+        ParseVoiceFiles("[Voice]\nVoiceFolder=/data/voices\nOnnxRuntime=/opt/ort/libonnxruntime.so.1\n"),
+        (VoiceFiles{"/data/voices", "/opt/ort/libonnxruntime.so.1"}));
+    EXPECT_EQ(ParseVoiceFiles("[Metrics]\nVoiceFolder=/elsewhere\n[Voice]\nRate=200\n"), VoiceFiles{});
+}
+
 } // namespace
 } // namespace pathwend

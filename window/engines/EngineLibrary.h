@@ -13,6 +13,7 @@
 #include "speech/EngineTable.h"
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechService.h"
+#include "speech/VoiceFiles.h"
 #include "speech/VoicePlayer.h"
 
 namespace pathwend {
@@ -25,6 +26,9 @@ struct EngineEntries {
     std::shared_ptr<SpeechEngine> (*runningOrNewVoicePlayer)();
     std::shared_ptr<SpeechEngine> (*newSpeechServiceEngine)(SpeechServiceChoice choice);
     std::vector<SpeechServiceVoice> (*listSpeechServiceVoices)(std::string* defaultModule);
+    // The module keeps a voice folder of its own (VoiceFiles.h): the loader hands it the
+    // program's as the module opens.
+    void (*setVoiceFiles)(const VoiceFiles& files);
 };
 
 // The module's one exported symbol.

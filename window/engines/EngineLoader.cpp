@@ -19,8 +19,9 @@ std::vector<std::string> EngineModuleCandidates(const std::string& executablePat
 
 namespace {
 
-// Opens the module once, with the first call from any thread; the module stays open for the
-// life of the process (engines made by it outlive every caller). Throws std::runtime_error naming
+// Opens the module once, with the first call from any thread, and hands it the voice folder the
+// program was given; the module stays open for the life of the process (engines made by it
+// outlive every caller). Throws std::runtime_error naming
 // each place tried and why it failed, once for every call while it cannot be opened.
 const EngineEntries& Engines() {
     static std::mutex mutex;
@@ -33,6 +34,7 @@ const EngineEntries& Engines() {
             using Entry = const EngineEntries* (*)();
             if (auto entry = reinterpret_cast<Entry>(::dlsym(module, PATHWEND_ENGINE_ENTRIES))) {
                 entries = entry();
+                entries->setVoiceFiles(CurrentVoiceFiles());
                 return *entries;
             }
         }

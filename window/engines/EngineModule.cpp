@@ -8,6 +8,7 @@ extern "C" const pathwend::EngineEntries* pathwend_engine_entries() {
         RunningOrNewVoicePlayer,
         NewSpeechServiceEngine,
         ListSpeechServiceVoices,
+        SetVoiceFiles,
     };
     return &entries;
 }

@@ -1,0 +1,126 @@
+#include "export/VoiceFetch.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include "export/AudioExport.h"
+#include "export/chapters/ChapterWorker.h"
+#include "speech/EngineTable.h"
+#include "speech/TextShaping.h"
+#include "speech/VoiceFiles.h"
+
+namespace pathwend {
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void TakeStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// While it lives, a stop signal only marks the download to be cancelled: the download then
+// ends between two pieces of a file, and the shop leaves no file of the voice half-written.
+class StopSignals {
+  public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction take {};
+        take.sa_handler = TakeStopSignal;
+        sigemptyset(&take.sa_mask);
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            taken_[i] = AnswersStopSignal(Signals[i]) && sigaction(Signals[i], &take, &previous_[i]) == 0;
+    }
+    ~StopSignals() {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            if (taken_[i]) sigaction(Signals[i], &previous_[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(Signals)]{};
+    bool taken_[std::size(Signals)] = {};
+};
+
+// The row whose shop has the voice, and the voice's name with the row's prefix.
+std::pair<const EngineRow*, std::string> ShopOf(std::string_view name) {
+    const std::string lower = LowerAscii(name);
+    const EngineRow* first = nullptr;
+    for (const EngineRow& row : EngineTable()) {
+        if (!row.shop) continue;
+        if (!row.prefix.empty() && lower.starts_with(LowerAscii(row.prefix)))
+            return {&row, std::string(name)};
+        if (!first) first = &row;
+    }
+    if (!first || name.find(':') != std::string_view::npos)
+        throw std::runtime_error("No engine offers a voice " + std::string(name) + " to download.");
+    return {first, std::string(first->prefix) + std::string(name)};
+}
+
+} // namespace
+
+void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
+    const auto [row, voice] = ShopOf(name);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point drawn{};
+    int64_t firstDone = -1; // what the download went on from
+    int tenthsSaid = -1;
+    size_t lineLength = 0;
+    const auto draw = [&](int64_t done, int64_t total) {
+        if (firstDone < 0) firstDone = done;
+        const Clock::time_point now = Clock::now();
+        const int tenths = total > 0 ? static_cast<int>(10 * done / total) : 0;
+        const bool last = done == total;
+        if (terminal ? !last && now - drawn < std::chrono::milliseconds(200) : tenths == tenthsSaid) return;
+        drawn = now;
+        tenthsSaid = tenths;
+        std::string line =
+            voice + "  " +
+            DownloadStatus(done, total, done - firstDone, std::chrono::duration<double>(now - start).count());
+        if (!terminal) {
+            err << line << '\n' << std::flush;
+            return;
+        }
+        const size_t length = line.size();
+        if (length < lineLength) line.append(lineLength - length, ' ');
+        lineLength = length;
+        err << '\r' << line << std::flush;
+    };
+    {
+        StopSignals signals;
+        try {
+            row->shop->get(voice, [&](int64_t done, int64_t total) {
+                if (stopSignal) return false;
+                draw(done, total);
+                return true;
+            });
+        } catch (const std::runtime_error& error) {
+            if (terminal && lineLength) err << '\n';
+            if (stopSignal)
+                throw ExportInterrupted("Interrupted: the voice " + voice +
+                                            " was not installed; what came is kept, and the next --get-voice "
+                                            "goes on from there",
+                                        stopSignal);
+            throw;
+        }
+    }
+    if (terminal && lineLength) err << '\n';
+    err << "The voice " << voice << " is installed in " << VoiceFolder() << ".\n" << std::flush;
+}
+
+void PrintOfferedVoices(std::ostream& out) {
+    for (const EngineRow& row : EngineTable()) {
+        if (!row.shop) continue;
+        const std::string engine(row.synthesizer().EngineName());
+        for (const OfferedVoice& voice : row.shop->offered(false))
+            if (!voice.installed)
+                out << voice.name << '\t' << engine << '\t' << voice.label
+                    << " (not installed: pathwend-export --get-voice " << voice.name << ")\n";
+    }
+}
+
+} // namespace pathwend
