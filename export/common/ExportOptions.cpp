@@ -237,7 +237,9 @@ std::string HelpText() {
                 "the natural voices.\n"
                 "Environment: SOURCE_DATE_EPOCH, seconds since 1970, gives the year of the tags and the\n"
                 "time of an EPUB book instead of the clock. HF_ENDPOINT names another model hub than\n"
-                "https://huggingface.co for --get-voice.\n"
+                "https://huggingface.co for --get-voice. PATHWEND_ONNXRUNTIME names the runtime library\n"
+                "when the settings name none; PATHWEND_ONNX_THREADS gives each natural voice more threads\n"
+                "than its one.\n"
                 "Exit status: 0 on success, 1 when the book cannot be read or a file cannot be written,\n"
                 "2 on bad usage. See pathwend-export(1).\n");
     return text;
