@@ -79,9 +79,10 @@ class SynthesizerVoice : public testing::TestWithParam<TableVoice> {
     // folder holds the one the set-up fetches); every other voice comes with its package.
     void SetUp() override {
         testing_speech::UseTestVoiceFiles();
-        if (GetParam().row->shop && !Engine().VoiceProblem(Name()).empty() &&
-            Engine().CheckVoice(Name()).problem.find("not installed") != std::string::npos)
-            GTEST_SKIP() << "not fetched by the set-up";
+        if (!GetParam().row->shop) return;
+        const std::string name = std::string(GetParam().row->prefix) + Name();
+        for (const OfferedVoice& offered : GetParam().row->shop->offered(false))
+            if (offered.name == name && !offered.installed) GTEST_SKIP() << "not fetched by the set-up";
     }
 
     Synthesizer& Engine() const { return GetParam().row->synthesizer(); }
