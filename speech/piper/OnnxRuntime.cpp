@@ -101,7 +101,7 @@ VoiceModel::VoiceModel(const std::string& bytes, const std::string& durationsOut
         options.SetExecutionMode(ORT_SEQUENTIAL);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Without the runtime's arena the memory a long sentence needed is given back: the window
-        // holds some 130 MB less after an hour of reading, at the same speed.
+        // holds 309 MB instead of 441 MB after its first sentences, at the same speed.
         options.DisableCpuMemArena();
         options.DisableMemPattern();
         // Threads that wait for work sleep at once: no CPU while the voice is idle.
