@@ -149,6 +149,44 @@ TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
     fs::remove(book);
 }
 
+// A character the code page lacks stays in its sentence as U+FFFD: it ends none (as the '?' that
+// stood for it did) and is not dropped. Each book: "Neg", the character, "x.", then "Last.".
+TEST(TranscriptTool, ACharacterOutsideTheCodePageEndsNoSentenceAndIsKept) {
+    const auto utf16 = test::Utf16Bytes;
+    const auto rtf = [](const std::string& character) {
+        return "{\\rtf1\\ansi Neg " + character + " x.\\par Last.\\par}";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int standIns; // how many U+FFFD stand where the character was
+    } cases[] = {
+        {"private use, negative \\u", rtf("\\u-4064?"), 1},
+        {"Latin Extended-A", rtf("\\u256?"), 1},
+        {"non-breaking hyphen", rtf("\\u8209?"), 1},
+        {"CJK letter", rtf("\\u20013?"), 1},
+        {"emoji as a surrogate pair", rtf("\\u-10179?\\u-8704?"), 1},
+        {"the replacement character itself", rtf("\\u-3?"), 1},
+        {"two CJK letters without fallbacks", rtf("{\\uc0 \\u20013\\u25991}"), 2},
+        {"emoji in UTF-8", "\xEF\xBB\xBFNeg \xF0\x9F\x98\x80 x.\nLast.\n", 1},
+        {"emoji in UTF-16", utf16(u"Neg \U0001F600 x.\r\nLast.\r\n", true), 1},
+        {"ill-formed UTF-8", "\xEF\xBB\xBFNeg \xE2\x82 x.\nLast.\n", 1},
+    };
+    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
+        const ToolRun run = RunTool("--transcript '" + book.string() + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string standIns;
+        for (int i = 0; i < c.standIns; ++i)
+            standIns += "\xEF\xBF\xBD";
+        const std::string voice = "<VOICE REQUIRED=\"Name=Microsoft Sam\">";
+        EXPECT_EQ(run.out, voice + "Neg " + standIns + " x.</VOICE>\n" + voice + "Last.</VOICE>\n");
+    }
+    fs::remove(book);
+}
+
 TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {
     for (const char* args :
          {"", "--bogus", "--transcript a.rtf b.rtf", "--transcript --from", "--transcript --from x",
