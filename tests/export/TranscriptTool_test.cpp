@@ -45,6 +45,15 @@ ToolRun RunTool(const std::string& args, const fs::path& dir = fs::current_path(
     return run;
 }
 
+// The tool's transcript of a book of these bytes.
+ToolRun TranscriptOf(const std::string& bytes) {
+    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
+    std::ofstream(book, std::ios::binary | std::ios::trunc) << bytes;
+    ToolRun run = RunTool("--transcript '" + book.string() + "'");
+    fs::remove(book);
+    return run;
+}
+
 // The same pass in this process: the lines the tool must print.
 std::string PipelineTranscript(int32_t from, bool chapters) {
     struct Host : ReadLoopHost {
@@ -130,13 +139,13 @@ TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
         {"RTF without a final \\par", "{\\rtf1\\ansi First.\\par Last.}", {"First.", "Last."}},
         {"UTF-16 LE", utf16(u"First.\r\nThe caf\u00E9.\r\n", true), {"First.", "The caf\xC3\xA9."}},
         {"UTF-16 BE", utf16(u"First.\nLast.", false), {"First.", "Last."}},
-        {"UTF-8 with a byte order mark", "\xEF\xBB\xBFThe caf\xC3\xA9.\nLast.\n", {"The caf\xC3\xA9.", "Last."}},
+        {"UTF-8 with a byte order mark",
+         "\xEF\xBB\xBFThe caf\xC3\xA9.\nLast.\n",
+         {"The caf\xC3\xA9.", "Last."}},
     };
-    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
-        const ToolRun run = RunTool("--transcript '" + book.string() + "'");
+        const ToolRun run = TranscriptOf(c.bytes);
         EXPECT_EQ(run.status, 0) << run.err;
         size_t at = 0;
         for (const std::string& sentence : c.heard) {
@@ -146,7 +155,6 @@ TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
         EXPECT_EQ(run.out.find("\xEF\xBB\xBF"), std::string::npos) << "the byte order mark was spoken";
         EXPECT_EQ(run.out.find("\xC3\xAF"), std::string::npos) << "the byte order mark was spoken";
     }
-    fs::remove(book);
 }
 
 // A character the code page lacks stays in its sentence as U+FFFD: it ends none (as the '?' that
@@ -172,11 +180,9 @@ TEST(TranscriptTool, ACharacterOutsideTheCodePageEndsNoSentenceAndIsKept) {
         {"emoji in UTF-16", utf16(u"Neg \U0001F600 x.\r\nLast.\r\n", true), 1},
         {"ill-formed UTF-8", "\xEF\xBB\xBFNeg \xE2\x82 x.\nLast.\n", 1},
     };
-    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
-        const ToolRun run = RunTool("--transcript '" + book.string() + "'");
+        const ToolRun run = TranscriptOf(c.bytes);
         EXPECT_EQ(run.status, 0) << run.err;
         std::string standIns;
         for (int i = 0; i < c.standIns; ++i)
@@ -184,7 +190,6 @@ TEST(TranscriptTool, ACharacterOutsideTheCodePageEndsNoSentenceAndIsKept) {
         const std::string voice = "<VOICE REQUIRED=\"Name=Microsoft Sam\">";
         EXPECT_EQ(run.out, voice + "Neg " + standIns + " x.</VOICE>\n" + voice + "Last.</VOICE>\n");
     }
-    fs::remove(book);
 }
 
 TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {

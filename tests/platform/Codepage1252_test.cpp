@@ -56,9 +56,9 @@ TEST(Codepage1252, CharactersOutsideTheCodePageBecomeTheStandIn) {
                         char32_t{0xFFFD}, char32_t{0x1F600}})
         EXPECT_EQ(CodePointToCp1252(cp), kStandIn) << "U+" << std::hex << uint32_t(cp);
     EXPECT_EQ(Utf16ToCp1252(u"a\u0100b"), "a\x81"
-                                           "b");
+                                          "b");
     EXPECT_EQ(Utf16ToCp1252(u"a\U0001F600b"), "a\x81"
-                                               "b"); // a surrogate pair is one character
+                                              "b");    // a surrogate pair is one character
     EXPECT_EQ(Cp1252ToUtf8("a\x81"), "a\xEF\xBF\xBD"); // shown and spoken as U+FFFD
 }
 
@@ -80,7 +80,7 @@ TEST(Codepage1252, IllFormedInputGivesOneStandInPerBadSequence) {
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.expected) << c.name;
     EXPECT_EQ(Utf16ToCp1252(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}), "a\x81"
-                                                                                                  "b\x81");
+                                                                                             "b\x81");
 }
 
 } // namespace
