@@ -63,7 +63,7 @@ Environment: HOME, XDG_CONFIG_HOME (the settings), XDG_DATA_HOME (the natural vo
 (the model hub they come from, default https://huggingface.co), PATHWEND_ONNXRUNTIME (the runtime
 library, when the settings name none), PATHWEND_ONNX_THREADS (threads per natural voice, default 1),
 DBUS_SESSION_BUS_ADDRESS,
-XDG_RUNTIME_DIR (the session bus of the media keys), PATHWEND_EXIT_AFTER_SHOW (close once drawn).
+XDG_RUNTIME_DIR (the session bus of the media keys), AT_SPI_BUS_ADDRESS (the accessibility bus), PATHWEND_EXIT_AFTER_SHOW (close once drawn).
 See pathwend(1).
 )";
 
