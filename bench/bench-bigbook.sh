@@ -66,5 +66,5 @@ for letters in 1000000 10000000; do
   { printf '{\\rtf1\\ansi First.\\par '; head -c "$letters" /dev/zero | tr '\0' a; printf '.\\par Last.\\par}'; } >"$tmp/word.rtf"
   bench_book "one word of $letters letters" "$tmp/word.rtf"
 done
-{ printf '{\\rtf1\\ansi First.\\par '; yes 'word' | head -n $((megabytes * 1024 * 1024 / 5)) | tr '\n' ' '; printf '\\par Last.\\par}'; } >"$tmp/paragraph.rtf"
+{ printf '{\\rtf1\\ansi First.\\par '; awk -v n=$((megabytes * 1024 * 1024 / 5)) 'BEGIN { for (i = 0; i < n; i++) printf "word " }'; printf '\\par Last.\\par}'; } >"$tmp/paragraph.rtf"
 bench_book "one paragraph of $megabytes MB" "$tmp/paragraph.rtf"
