@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The reader and the export tool with the largest books they take: a generated book-like RTF of
-# the given size, and a book of empty paragraphs as many as the paragraph limit allows (its bytes
-# are few, its paragraphs are what costs). For each: the window's time to its first paint and its
+# the given size, a book of empty paragraphs as many as the paragraph limit allows (its bytes
+# are few, its paragraphs are what costs), books of one unbroken word of 1 and 10 million letters
+# and a book of one paragraph of the given size (the length of a word and of a paragraph are
+# what costs the layout). For each: the window's time to its first paint and its
 # peak memory (PATHWEND_EXIT_AFTER_SHOW: the reader quits right after its first paint), how long a
 # SIGTERM sent while the view is laying the book out takes to end the window, and the export
 # tool's transcript (or its "no text to speak") with its time and peak memory. Median and range of
@@ -60,3 +62,9 @@ bench_book() {
 bench_book "book-like RTF of $megabytes MB" "$tmp/book.rtf"
 { printf '{\\rtf1\\ansi\n'; awk -v n=$((limit - 1)) 'BEGIN { for (i = 0; i < n; i++) print "\\par" }'; printf '}\n'; } >"$tmp/empty.rtf"
 bench_book "$limit empty paragraphs (the paragraph limit)" "$tmp/empty.rtf"
+for letters in 1000000 10000000; do
+  { printf '{\\rtf1\\ansi First.\\par '; head -c "$letters" /dev/zero | tr '\0' a; printf '.\\par Last.\\par}'; } >"$tmp/word.rtf"
+  bench_book "one word of $letters letters" "$tmp/word.rtf"
+done
+{ printf '{\\rtf1\\ansi First.\\par '; awk -v n=$((megabytes * 1024 * 1024 / 5)) 'BEGIN { for (i = 0; i < n; i++) printf "word " }'; printf '\\par Last.\\par}'; } >"$tmp/paragraph.rtf"
+bench_book "one paragraph of $megabytes MB" "$tmp/paragraph.rtf"

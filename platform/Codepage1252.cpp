@@ -6,14 +6,17 @@ namespace pathwend {
 
 namespace {
 
-// Bytes 80..9F; the rest of the code page is Latin-1. The undefined bytes keep their C1 value.
+// Bytes 80..9F; the rest of the code page is Latin-1. The undefined bytes keep their C1 value,
+// but for 81, the stand-in (kUnmappable).
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-constexpr char kUnmappable = '?';
+// Neither punctuation nor a space to the cutter and the trimming, so it ends no sentence and is
+// never dropped.
+constexpr char kUnmappable = kStandIn;
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;

@@ -438,14 +438,14 @@ class RtfParser {
     }
 
     // \uN: N is a signed 16-bit value in most writers, so negative values count from 65536.
-    // Characters outside the code page (and surrogate pairs, as one character) become '?'.
+    // Characters outside the code page (and surrogate pairs, as one character) become kStandIn.
     void UnicodeChar(int value) {
         const int64_t cp = value < 0 ? int64_t{value} + 65536 : value;
         const bool highSurrogate = cp >= 0xD800 && cp <= 0xDBFF;
         const bool lowSurrogate = cp >= 0xDC00 && cp <= 0xDFFF;
         if (!(lowSurrogate && afterHighSurrogate_)) {
             EmitChar(cp < 0 || cp > 0x10FFFF || highSurrogate || lowSurrogate
-                         ? '?'
+                         ? kStandIn
                          : CodePointToCp1252(char32_t(cp)));
         }
         afterHighSurrogate_ = highSurrogate;
@@ -570,7 +570,7 @@ class RtfParser {
 };
 
 // A file that starts with a byte order mark, as Windows editors save text, holds Unicode: UTF-8
-// or UTF-16 in either byte order. Such bytes become the Windows-1252 text they hold ('?' for what
+// or UTF-16 in either byte order. Such bytes become the Windows-1252 text they hold (the stand-in for what
 // the code page lacks); any other bytes are left as they are.
 void DecodeUnicodeText(std::string& bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {

@@ -21,7 +21,10 @@ std::string KindOf(mode_t mode) {
 }
 
 std::string SizeText(uint64_t bytes) {
-    return std::to_string(bytes) + " bytes (" + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB)";
+    // To the nearest tenth of a megabyte: a size just over a limit is not shown as a whole one more.
+    const uint64_t tenths = (bytes * 10 + (1u << 19)) >> 20;
+    const std::string tenth = tenths % 10 ? "." + std::to_string(tenths % 10) : "";
+    return std::to_string(bytes) + " bytes (" + std::to_string(tenths / 10) + tenth + " MB)";
 }
 
 } // namespace

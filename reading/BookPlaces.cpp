@@ -57,10 +57,13 @@ bool IsTitleLine(std::string_view line) {
 std::optional<int32_t> PrefaceStart(std::string_view front) {
     std::optional<int32_t> first;
     for (Line line = LineAt(front, 0); line.start < front.size(); line = LineFrom(front, line.end)) {
-        const std::string_view paragraph = front.substr(line.start, line.end - line.start);
-        if (TrimText(paragraph).empty()) continue;
+        const std::string trimmed = TrimText(front.substr(line.start, line.end - line.start));
+        if (trimmed.empty()) continue;
         if (!first) first = static_cast<int32_t>(line.start);
-        if (ChapterName(paragraph) == ChapterTitle(0)) return static_cast<int32_t>(line.start);
+        // A heading is a short line; a paragraph of megabytes is never named word by word.
+        constexpr size_t kLongestHeading = 200;
+        if (trimmed.size() <= kLongestHeading && ChapterName(trimmed) == ChapterTitle(0))
+            return static_cast<int32_t>(line.start);
     }
     return first;
 }

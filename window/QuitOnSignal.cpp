@@ -42,19 +42,9 @@ void CloseDialogsAndMenus() {
 
 } // namespace
 
-QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) {
+void QuitOnSignal::CatchSignals() {
+    if (pipeFds[0] >= 0) return;
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("Cannot watch for signals");
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, &window, [&window] {
-        char bytes[16];
-        while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
-        }
-        // No dialog may keep the program waiting for a click: what the close would show goes to
-        // stderr, and the dialogs and menus open now are closed, so that their loops return.
-        EndErrorBoxes();
-        CloseDialogsAndMenus();
-        window.close();
-    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -66,6 +56,25 @@ QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) 
         if (Signals[i] != SIGTERM && previous[i].sa_handler == SIG_IGN) continue;
         sigaction(Signals[i], &action, nullptr);
     }
+}
+
+int QuitOnSignal::CaughtFd() {
+    return pipeFds[0];
+}
+
+QuitOnSignal::QuitOnSignal(QWidget& window) : QObject(&window), window_(window) {
+    CatchSignals();
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
+        }
+        // No dialog may keep the program waiting for a click: what the close would show goes to
+        // stderr, and the dialogs and menus open now are closed, so that their loops return.
+        EndErrorBoxes();
+        CloseDialogsAndMenus();
+        window.close();
+    });
     QCoreApplication::instance()->installEventFilter(this);
 }
 

@@ -19,8 +19,17 @@ class QuitOnSignal : public QObject {
     // error boxes into lines on stderr (EndErrorBoxes) until it is destroyed with the window, so
     // nothing waits for a click.
     // One instance at a time; the signals' previous handling comes back when it is destroyed.
+    // A signal caught before it was made (CatchSignals) closes the window as soon as its event
+    // loop runs.
     explicit QuitOnSignal(QWidget& window);
     ~QuitOnSignal() override;
+
+    // Catches the three signals from now on, before there is a window to close: what arrives is
+    // kept for the QuitOnSignal made later. The first thing main() does, so that nothing that can
+    // block (a bus, the display) is reached with the default action in force. Idempotent.
+    static void CatchSignals();
+    // A descriptor that turns readable once one of the signals has arrived; -1 before CatchSignals.
+    static int CaughtFd();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 // The program: the main window wired to the voice its settings choose.
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,17 @@
 #include "window/PathwendMain.h"
 #include "window/QuitOnSignal.h"
 #include "window/VoiceMenu.h"
+#include "window/mpris/BusProbe.h"
 #include "window/mpris/MprisPlayer.h"
 #include "window/mpris/SessionBus.h"
 
 namespace {
+
+// How long the buses have to answer before the window is made: a bus answers in milliseconds,
+// and the window must show within a few seconds of the start.
+constexpr std::chrono::milliseconds kBusAnswerLimit{1500};
+// An address that fails at once: no such socket.
+constexpr const char* kRefusedAddress = "unix:path=/dev/null";
 
 constexpr const char* Help = R"(usage: pathwend [--help | --version]
 
@@ -55,7 +63,7 @@ Environment: HOME, XDG_CONFIG_HOME (the settings), XDG_DATA_HOME (the natural vo
 (the model hub they come from, default https://huggingface.co), PATHWEND_ONNXRUNTIME (the runtime
 library, when the settings name none), PATHWEND_ONNX_THREADS (threads per natural voice, default 1),
 DBUS_SESSION_BUS_ADDRESS,
-XDG_RUNTIME_DIR (the session bus of the media keys), PATHWEND_EXIT_AFTER_SHOW (close once drawn).
+XDG_RUNTIME_DIR (the session bus of the media keys), AT_SPI_BUS_ADDRESS (the accessibility bus), PATHWEND_EXIT_AFTER_SHOW (close once drawn).
 See pathwend(1).
 )";
 
@@ -78,14 +86,29 @@ bool AnsweredOnTheCommandLine(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     if (AnsweredOnTheCommandLine(argc, argv)) return 0;
+    pathwend::QuitOnSignal::CatchSignals(); // a logout or Ctrl+C is heard from here on
     // Qt's accessibility bridge asks libdbus for the session bus as the first widget is made, and
-    // libdbus, given no address, would autolaunch a bus daemon through the X server. Without a
-    // session bus (no address, no socket in $XDG_RUNTIME_DIR) the reader stays off the bus: an
-    // address that is refused at once stands while the window is made, and is taken back once it
-    // shows, so that programs the reader starts (a link's browser) look for a bus as they would.
-    const bool noSessionBus =
-        pathwend::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")).empty();
-    if (noSessionBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+    // then for the accessibility bus; libdbus, given no address, would autolaunch a bus daemon
+    // through the X server, and a bus that does not answer keeps it waiting for ever. Without a
+    // session bus (no address, no socket in $XDG_RUNTIME_DIR), or with one that does not answer in
+    // time, the reader stays off the bus: an address that is refused at once stands while the
+    // window is made, and is taken back once it shows, so that programs the reader starts (a link's
+    // browser) look for a bus as they would. An accessibility bus that does not answer is left
+    // out the same way.
+    const char* givenAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string busAddress = pathwend::SessionBusAddress(givenAddress, std::getenv("XDG_RUNTIME_DIR"));
+    const pathwend::BusAnswers buses =
+        busAddress.empty()
+            ? pathwend::BusAnswers{}
+            : pathwend::ProbeBuses(busAddress, kBusAnswerLimit, pathwend::QuitOnSignal::CaughtFd());
+    if (buses.interrupted) return 0; // a signal before there was anything to close
+    const bool offTheBus = !buses.session;
+    const bool addressGiven = givenAddress != nullptr;
+    const std::string restoredAddress = addressGiven ? givenAddress : "";
+    const bool withoutAccessibilityBus =
+        buses.session && !buses.accessibility && !std::getenv("AT_SPI_BUS_ADDRESS");
+    if (offTheBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", kRefusedAddress, 1);
+    if (withoutAccessibilityBus) ::setenv("AT_SPI_BUS_ADDRESS", kRefusedAddress, 1);
     QApplication app(argc, argv);
     app.setDesktopFileName(QStringLiteral(PATHWEND_APP_ID)); // the taskbar's icon and name
     std::unique_ptr<pathwend::TfPathwendMain> window;
@@ -106,13 +129,15 @@ int main(int argc, char* argv[]) {
         pathwend::ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
-    new pathwend::QuitOnSignal(*window); // a logout or Ctrl+C closes the window as Close does
+    new pathwend::QuitOnSignal(*window); // from now on a logout or Ctrl+C closes it as Close does
     // What the window with the book does not need to show waits until it has: the voice, the
     // voice lists (asked for in the background) and the desktop's media keys (while the window is
     // open). Without a speech engine the program cannot run.
     std::unique_ptr<pathwend::MprisPlayer> mediaKeys;
     new pathwend::AfterFirstPaint(*window, [&] {
-        if (noSessionBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (offTheBus && addressGiven) ::setenv("DBUS_SESSION_BUS_ADDRESS", restoredAddress.c_str(), 1);
+        if (offTheBus && !addressGiven) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (withoutAccessibilityBus) ::unsetenv("AT_SPI_BUS_ADDRESS");
         try {
             window->SpVoice1.Connect();
         } catch (const std::exception& error) {
@@ -121,7 +146,8 @@ int main(int argc, char* argv[]) {
             return;
         }
         window->Voice().Prepare();
-        mediaKeys = std::make_unique<pathwend::MprisPlayer>(*window);
+        mediaKeys = std::make_unique<pathwend::MprisPlayer>(
+            *window, pathwend::ConnectToSessionBus(offTheBus ? std::string() : busAddress));
     });
     pathwend::QuitAfterFirstPaint quitAfterFirstPaint; // the start-up benchmark's switch
     quitAfterFirstPaint.WatchWhenAsked(*window);

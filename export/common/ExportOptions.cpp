@@ -91,8 +91,10 @@ const std::array<OptionSpec, 18> Options{{
      }},
     {"--audiobook", "FILE", Own,
      "speak the whole book into one audio file with a chapter mark for each\n"
-     "                    chapter, a cover and tags; FILE ends in " + AudiobookExtensions() + ", which picks\n"
-     "                    AAC in MP4, Ogg Opus or MP3 with ID3v2.4 chapter frames",
+     "                    chapter, a cover and tags; FILE ends in " +
+         AudiobookExtensions() +
+         ", which picks\n"
+         "                    AAC in MP4, Ogg Opus or MP3 with ID3v2.4 chapter frames",
      [](ExportOptions& o, const std::string& value) {
          SetMode(o, Mode::Audiobook);
          const size_t dot = value.rfind('.');
@@ -122,7 +124,9 @@ const std::array<OptionSpec, 18> Options{{
          if (value.empty()) throw UsageError("--voice needs a voice name");
          o.voice = value;
      }},
-    {"--dialogue-voice", "NAME", ForSpeech, "the voice of quoted speech (default: the narrator's)",
+    {"--dialogue-voice", "NAME", ForSpeech,
+     "the voice of quoted speech (default: beside the default narrator its companion, Festival's HTS "
+     "voice or another natural voice; else the narrator's)",
      [](ExportOptions& o, const std::string& value) {
          if (value.empty()) throw UsageError("--dialogue-voice needs a voice name");
          o.dialogueVoice = value;

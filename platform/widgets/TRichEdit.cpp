@@ -27,6 +27,39 @@ constexpr qreal kPixelSlack = 0.01;
 constexpr int32_t kLoadedTextLimit = 0x7FFFFFF0;
 // The span's tint: the palette's highlight, light enough that the text keeps its own colour on it.
 constexpr int kSpanTintAlpha = 56;
+// Qt lays a paragraph out whole, at once, in time that grows with the square of its longest word
+// (and its memory with its length): a paragraph longer than this many characters is held in the
+// document as pieces of at most this many, each a block of its own that continues the paragraph
+// on a new line, cut after a space where the piece has one. The book's text and positions stay
+// as they are: a continuing block adds no CR LF to Text().
+constexpr size_t kPieceLength = 4096;
+// Set on the block format of a block that continues the paragraph of the block before it.
+constexpr int kContinuesParagraph = QTextFormat::UserProperty + 1;
+
+bool ContinuesParagraph(const QTextBlock& block) {
+    return block.blockFormat().boolProperty(kContinuesParagraph);
+}
+
+// Where to end a piece of a paragraph that has room characters left for text: after the last
+// space within them, else (one unbroken word) at room.
+size_t PieceEnd(std::string_view text, size_t room) {
+    const size_t space = room == 0 ? std::string_view::npos : text.substr(0, room).rfind(' ');
+    return space == std::string_view::npos ? room : space + 1;
+}
+
+// Ends the current block of cursor and starts one that continues its paragraph: the paragraph's
+// space after moves to the new block; the space before and the first-line indent stay with the
+// first piece.
+void ContinueParagraph(QTextCursor& cursor, const QTextCharFormat& format) {
+    QTextBlockFormat piece = cursor.blockFormat();
+    QTextBlockFormat next = piece;
+    piece.setBottomMargin(0);
+    cursor.setBlockFormat(piece);
+    next.setTopMargin(0);
+    next.setTextIndent(0);
+    next.setProperty(kContinuesParagraph, true);
+    cursor.insertBlock(next, format);
+}
 
 QString ToQString(std::string_view text) {
     QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
@@ -108,14 +141,17 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
 void TRichEdit::EnsureText() const {
     if (textValid_) return;
     text_.clear();
-    paragraphStart_.clear();
+    blockStart_.clear();
+    blockPosition_.clear();
     const QTextDocument* doc = document();
     text_.reserve(static_cast<size_t>(doc->characterCount() + doc->blockCount()));
-    paragraphStart_.reserve(static_cast<size_t>(doc->blockCount()));
+    blockStart_.reserve(static_cast<size_t>(doc->blockCount()));
+    blockPosition_.reserve(static_cast<size_t>(doc->blockCount()));
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin()) text_ += "\r\n";
-        paragraphStart_.push_back(static_cast<int32_t>(text_.size()));
-        // One byte per UTF-16 unit keeps our position = widget position + paragraph number.
+        if (block != doc->begin() && !ContinuesParagraph(block)) text_ += "\r\n";
+        blockStart_.push_back(static_cast<int32_t>(text_.size()));
+        blockPosition_.push_back(block.position());
+        // One byte per UTF-16 unit: within a block, our positions and the widget's advance together.
         for (const QChar c : block.text())
             text_.push_back(CodePointToCp1252(c.unicode()));
     }
@@ -125,14 +161,20 @@ void TRichEdit::EnsureText() const {
 int TRichEdit::ToWidgetPosition(int32_t pos) const {
     EnsureText();
     pos = std::clamp(pos, 0, static_cast<int32_t>(text_.size()));
-    const auto next = std::upper_bound(paragraphStart_.begin(), paragraphStart_.end(), pos);
-    const auto paragraph = static_cast<int32_t>(next - paragraphStart_.begin()) - 1;
-    const int32_t end = next == paragraphStart_.end() ? static_cast<int32_t>(text_.size()) : *next - 2;
-    return std::min(pos, end) - paragraph;
+    const auto next = std::upper_bound(blockStart_.begin(), blockStart_.end(), pos);
+    const auto block = static_cast<size_t>(next - blockStart_.begin()) - 1;
+    // The end of the block's text: a position on the CR LF after it is its end.
+    const int32_t length = next == blockStart_.end() ? static_cast<int32_t>(text_.size()) - blockStart_[block]
+                                                     : blockPosition_[block + 1] - blockPosition_[block] - 1;
+    return blockPosition_[block] + std::min(pos - blockStart_[block], length);
 }
 
 int32_t TRichEdit::FromWidgetPosition(int position) const {
-    return position + document()->findBlock(position).blockNumber();
+    EnsureText();
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid()) return static_cast<int32_t>(text_.size());
+    const auto number = static_cast<size_t>(block.blockNumber());
+    return blockStart_[number] + (position - blockPosition_[number]);
 }
 
 // --- RichTextView -----------------------------------------------------------------------------
@@ -365,12 +407,21 @@ void TRichEdit::ShowDocument(const RtfDocument& source) {
             room -= 2;
             cursor.insertBlock(blockFormat, paragraphFormat);
         }
+        size_t pieceRoom = kPieceLength; // characters the paragraph's current block has room for
         for (const TextRun& run : paragraph.runs) {
-            const std::string_view text = std::string_view(run.text).substr(
+            std::string_view text = std::string_view(run.text).substr(
                 0, static_cast<size_t>(std::min<int64_t>(room, run.text.size())));
             room -= static_cast<int64_t>(text.size());
             lastFormat = ToQt(run.format);
+            while (text.size() > pieceRoom) {
+                const size_t end = PieceEnd(text, pieceRoom);
+                cursor.insertText(ToQString(text.substr(0, end)), lastFormat);
+                text.remove_prefix(end);
+                ContinueParagraph(cursor, lastFormat);
+                pieceRoom = kPieceLength;
+            }
             cursor.insertText(ToQString(text), lastFormat);
+            pieceRoom -= text.size();
         }
     }
     cursor.endEditBlock();

@@ -70,7 +70,9 @@ class TRichEdit : public QTextEdit, public RichTextView {
     // the limit cuts what ShowDocument takes in; it never shortens text already shown.
     void SetMaxLength(int32_t characters);
     int32_t MaxLength() const { return maxLength_; }
-    // Replaces the text; the caret goes to the start and the view to the top.
+    // Replaces the text; the caret goes to the start and the view to the top. A paragraph of more
+    // than a few thousand characters is shown as pieces that each begin a line (after a space
+    // where there is one), so that no word, however long, keeps the layout busy for long.
     void ShowDocument(const RtfDocument& document);
     // Loads a file whole: RTF, or plain text when it is not RTF; the limit becomes 0x7FFFFFF0
     // before the text goes in. Throws std::runtime_error "Cannot open file <name>", "Failed to
@@ -94,7 +96,8 @@ class TRichEdit : public QTextEdit, public RichTextView {
     void changeEvent(QEvent* event) override;
 
   private:
-    // The Windows-1252 text and where each paragraph starts in it, rebuilt after the content changed.
+    // The Windows-1252 text, where each block starts in it and in the widget's positions, rebuilt
+    // after the content changed. A block is a paragraph or a piece of a long one (ShowDocument).
     void EnsureText() const;
     // Display-line index of each paragraph's first line and the paragraph's top, rebuilt after the
     // content, the font or the layout width changed.
@@ -115,7 +118,7 @@ class TRichEdit : public QTextEdit, public RichTextView {
 
     unsigned layoutGeneration_ = 0;
     bool painted_ = false; // the view has painted once: laying out ahead may start
-    int layoutAhead_ = 0; // widget position up to which the text is laid out
+    int layoutAhead_ = 0;  // widget position up to which the text is laid out
 
     // The span [spanStart_, spanStart_ + spanLength_); empty: SelStart and SelLength are the cursor's.
     int32_t spanStart_ = 0;
@@ -128,7 +131,8 @@ class TRichEdit : public QTextEdit, public RichTextView {
 
     mutable bool textValid_ = false;
     mutable std::string text_;
-    mutable std::vector<int32_t> paragraphStart_;
+    mutable std::vector<int32_t> blockStart_;
+    mutable std::vector<int> blockPosition_;
 
     mutable bool linesValid_ = false;
     mutable qreal linesWidth_ = 0;

@@ -96,7 +96,10 @@ std::string MissingFestivalPackage(const FestivalPlaces& places) {
 std::string ProblemOf(const FestivalPlaces& places, std::string_view voice) {
     const std::string name(voice.empty() ? PreferredVoice : voice);
     const std::string festival = MissingFestivalPackage(places);
-    if (!festival.empty()) return "The voice " + name + " needs the package " + festival + ".";
+    // The voice's package brings the whole of Festival with it: one install mends all.
+    if (!festival.empty())
+        return "The voice " + name + " needs the package " + std::string(PreferredVoicePackage) +
+               " (it brings " + festival + " and the rest of Festival).";
     for (const VoiceFiles& v : InstalledVoiceFiles(places))
         if (v.name == name) return {};
     if (name == PreferredVoice)

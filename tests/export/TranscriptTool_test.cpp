@@ -45,6 +45,15 @@ ToolRun RunTool(const std::string& args, const fs::path& dir = fs::current_path(
     return run;
 }
 
+// The tool's transcript of a book of these bytes.
+ToolRun TranscriptOf(const std::string& bytes) {
+    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
+    std::ofstream(book, std::ios::binary | std::ios::trunc) << bytes;
+    ToolRun run = RunTool("--transcript '" + book.string() + "'");
+    fs::remove(book);
+    return run;
+}
+
 // The same pass in this process: the lines the tool must print.
 std::string PipelineTranscript(int32_t from, bool chapters) {
     struct Host : ReadLoopHost {
@@ -130,13 +139,13 @@ TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
         {"RTF without a final \\par", "{\\rtf1\\ansi First.\\par Last.}", {"First.", "Last."}},
         {"UTF-16 LE", utf16(u"First.\r\nThe caf\u00E9.\r\n", true), {"First.", "The caf\xC3\xA9."}},
         {"UTF-16 BE", utf16(u"First.\nLast.", false), {"First.", "Last."}},
-        {"UTF-8 with a byte order mark", "\xEF\xBB\xBFThe caf\xC3\xA9.\nLast.\n", {"The caf\xC3\xA9.", "Last."}},
+        {"UTF-8 with a byte order mark",
+         "\xEF\xBB\xBFThe caf\xC3\xA9.\nLast.\n",
+         {"The caf\xC3\xA9.", "Last."}},
     };
-    const fs::path book = fs::temp_directory_path() / ("transcript-book-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
-        const ToolRun run = RunTool("--transcript '" + book.string() + "'");
+        const ToolRun run = TranscriptOf(c.bytes);
         EXPECT_EQ(run.status, 0) << run.err;
         size_t at = 0;
         for (const std::string& sentence : c.heard) {
@@ -146,7 +155,41 @@ TEST(TranscriptTool, ReadsEveryParagraphOfABookAsItsEditorSavedIt) {
         EXPECT_EQ(run.out.find("\xEF\xBB\xBF"), std::string::npos) << "the byte order mark was spoken";
         EXPECT_EQ(run.out.find("\xC3\xAF"), std::string::npos) << "the byte order mark was spoken";
     }
-    fs::remove(book);
+}
+
+// A character the code page lacks stays in its sentence as U+FFFD: it ends none (as the '?' that
+// stood for it did) and is not dropped. Each book: "Neg", the character, "x.", then "Last.".
+TEST(TranscriptTool, ACharacterOutsideTheCodePageEndsNoSentenceAndIsKept) {
+    const auto utf16 = test::Utf16Bytes;
+    const auto rtf = [](const std::string& character) {
+        return "{\\rtf1\\ansi Neg " + character + " x.\\par Last.\\par}";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int standIns; // how many U+FFFD stand where the character was
+    } cases[] = {
+        {"private use, negative \\u", rtf("\\u-4064?"), 1},
+        {"Latin Extended-A", rtf("\\u256?"), 1},
+        {"non-breaking hyphen", rtf("\\u8209?"), 1},
+        {"CJK letter", rtf("\\u20013?"), 1},
+        {"emoji as a surrogate pair", rtf("\\u-10179?\\u-8704?"), 1},
+        {"the replacement character itself", rtf("\\u-3?"), 1},
+        {"two CJK letters without fallbacks", rtf("{\\uc0 \\u20013\\u25991}"), 2},
+        {"emoji in UTF-8", "\xEF\xBB\xBFNeg \xF0\x9F\x98\x80 x.\nLast.\n", 1},
+        {"emoji in UTF-16", utf16(u"Neg \U0001F600 x.\r\nLast.\r\n", true), 1},
+        {"ill-formed UTF-8", "\xEF\xBB\xBFNeg \xE2\x82 x.\nLast.\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = TranscriptOf(c.bytes);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string standIns;
+        for (int i = 0; i < c.standIns; ++i)
+            standIns += "\xEF\xBF\xBD";
+        const std::string voice = "<VOICE REQUIRED=\"Name=Microsoft Sam\">";
+        EXPECT_EQ(run.out, voice + "Neg " + standIns + " x.</VOICE>\n" + voice + "Last.</VOICE>\n");
+    }
 }
 
 TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {

@@ -45,9 +45,9 @@ TEST(RtfReader, TextOfSmallDocuments) {
         {"unicode without fallback", R"({\rtf1\uc0\u8230 x})", "\x85x"},
         {"hex fallback counts as one", R"({\rtf1\u8220\'93x})", "\x93x"},
         {"control word fallback counts as one", R"({\rtf1\u8220\ldblquote x})", "\x93x"},
-        {"unicode outside the code page", R"({\rtf1 \u1071?z})", "?z"},
-        {"negative unicode adds 65536", R"({\rtf1\uc0 \u-4064 x})", "?x"},
-        {"surrogate pair is one character", R"({\rtf1 \u-10179?\u-8704?z})", "?z"},
+        {"unicode outside the code page", R"({\rtf1 \u1071?z})", "\x81z"},
+        {"negative unicode adds 65536", R"({\rtf1\uc0 \u-4064 x})", "\x81x"},
+        {"surrogate pair is one character", R"({\rtf1 \u-10179?\u-8704?z})", "\x81z"},
         {"uc is scoped to its group", R"({\rtf1 {\uc2 a}\u8212?b})",
          "a\x97"
          "b"},
@@ -160,7 +160,7 @@ TEST(RtfReader, DamagedInputReturnsWhatWasRead) {
         {"hex NUL, CR and LF dropped", R"({\rtf1 a\'00\'0d\'0Ab})", "ab"},
         {"NUL bytes", std::string("{\\rtf1 a\0b\0}", 12), "ab"},
         {"unicode without number", R"({\rtf1 \u-})", "-"},
-        {"huge unicode", R"({\rtf1 \u99999999999999999999 x})", "?"},
+        {"huge unicode", R"({\rtf1 \u99999999999999999999 x})", "\x81"},
         {"unicode NUL", R"({\rtf1 \u0 x})", ""},
         {"huge fallback count", R"({\rtf1\uc2000000000\u65 abc}d)", "A"},
         {"huge binary length", R"({\rtf1 a\bin999999999 bcd})", "a"},
@@ -178,8 +178,8 @@ TEST(RtfReader, DamagedInputReturnsWhatWasRead) {
         {"100-digit parameters",
          "{\\rtf1\\fs" + std::string(100, '9') + " x\\li-" + std::string(100, '9') + " y\\u" +
              std::string(100, '7') + " ?z}",
-         "xy?z"},
-        {"negative unicode beyond range", R"({\rtf1 \u-99999999999 x})", "?"},
+         "xy\x81z"},
+        {"negative unicode beyond range", R"({\rtf1 \u-99999999999 x})", "\x81"},
         {"binary length beyond the file", R"({\rtf1 a\bin2147483647 bcd)", "a"},
     };
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -103,6 +104,53 @@ TEST_F(TRichEditTest, SelectionStartMapsOurPositionsToTheWidgets) {
         EXPECT_EQ(view.SelStart(), c.readBack);
         EXPECT_EQ(view.SelLength(), 0);
     }
+}
+
+// Qt lays a paragraph out whole, in time that grows with the square of its longest word: a word
+// of a million letters took 13 s to show. The view holds long paragraphs as pieces of a few
+// thousand characters, each starting a line (after a space where there is one), and the book's
+// text and positions stay as they were.
+TEST_F(TRichEditTest, AnOverLongWordIsShownInPiecesWithTheTextAndPositionsKept) {
+    const std::string word(1'000'000, 'a');
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += "word" + std::to_string(i) + " ";
+    view.ShowDocument(Paragraphs({"First.", word + ".", words, "Last."}));
+    const std::string text = "First.\r\n" + word + ".\r\n" + words + "\r\nLast.";
+    ASSERT_EQ(view.Text(), text);
+
+    const QTextDocument& doc = *view.document();
+    doc.documentLayout()->blockBoundingRect(doc.lastBlock()); // everything laid out
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        SCOPED_TRACE(block.blockNumber());
+        EXPECT_LE(block.length(), 10'000);
+        const bool inWords = block.text().startsWith("word") && block.next().isValid() &&
+                             block.next().text().startsWith("word");
+        if (inWords) {
+            EXPECT_TRUE(block.text().endsWith(' ')); // cut between words
+        }
+    }
+    EXPECT_GT(view.LineCount(), 1000); // the word wraps like any text that is wider than the view
+
+    const auto wordAt = static_cast<int32_t>(text.find('a'));
+    const auto wordsAt = static_cast<int32_t>(text.find("word0"));
+    for (const int32_t pos :
+         {0, wordAt, wordAt + 4095, wordAt + 4096, wordAt + 4097, wordAt + 500'000, wordsAt - 3, wordsAt - 2,
+          wordsAt + 4096, static_cast<int32_t>(text.size()) - 1}) {
+        SCOPED_TRACE(pos);
+        view.SetSelStart(pos);
+        EXPECT_EQ(view.SelStart(), pos);
+        EXPECT_EQ(view.FromWidgetPosition(view.ToWidgetPosition(pos)), pos);
+        view.SetSelLength(8000); // across a piece's end
+        EXPECT_EQ(view.SelText(), text.substr(static_cast<size_t>(pos), 8000));
+    }
+    // What the user selects across a piece's end reads as the book's text.
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.ToWidgetPosition(wordAt + 4000));
+    cursor.setPosition(view.ToWidgetPosition(wordAt + 9000), QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    EXPECT_EQ(view.SelStart(), wordAt + 4000);
+    EXPECT_EQ(view.SelText(), std::string(5000, 'a'));
 }
 
 TEST_F(TRichEditTest, SelectionLengthKeepsTheStartAndIsClamped) {

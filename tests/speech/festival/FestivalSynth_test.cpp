@@ -149,8 +149,11 @@ TEST(FestivalSynth, AMissingPackageIsNamed) {
         "lib/voices/us/cmu_us_slt_arctic_hts/hts/cmu_us_slt_arctic_hts.htsvoice"};
     const struct {
         size_t missing;
-        const char* package;
-    } cases[] = {{0, "festival"}, {2, "festlex-cmu"}, {3, "festlex-poslex"}, {5, "festvox-us-slt-hts"}};
+        const char* package; // what the message names: the voice's package first, which brings the rest
+    } cases[] = {{0, "festvox-us-slt-hts (it brings festival and the rest of Festival)"},
+                 {2, "festvox-us-slt-hts (it brings festlex-cmu and the rest of Festival)"},
+                 {3, "festvox-us-slt-hts (it brings festlex-poslex and the rest of Festival)"},
+                 {5, "festvox-us-slt-hts"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.package);
         std::vector<std::string> files = all;
