@@ -61,7 +61,13 @@ OutputFolder::OutputFolder(fs::path dir)
             throw std::runtime_error("Cannot lock the folder " + dir_.string() + ": " + Cause(errno));
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
             const int lockError = errno;
-            const std::string holder = HolderOf(lockFd_);
+            // A run that took the lock an instant ago writes its number just after: wait for it a
+            // little, so that the message names it.
+            std::string holder = HolderOf(lockFd_);
+            for (int i = 0; holder.empty() && lockError == EWOULDBLOCK && i < 100; ++i) {
+                ::usleep(2000);
+                holder = HolderOf(lockFd_);
+            }
             ::close(lockFd_);
             lockFd_ = -1;
             if (lockError != EWOULDBLOCK)
