@@ -10,7 +10,7 @@
 
 namespace pathwend {
 
-// The export stopped on SIGINT, SIGTERM or SIGHUP; what() says how far it got. The caller
+// The export stopped on a stop signal (StopSignals.h); what() says how far it got. The caller
 // reports it, then ends with DieOfSignal(Signal()).
 class ExportInterrupted : public std::runtime_error {
   public:
@@ -45,8 +45,5 @@ void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& c
 // interruption no file is left under the final name and no temporary file at all. Refuses,
 // unless options.force, when the file exists. Throws as ExportAudio does.
 void ExportAudiobook(const ExportOptions& options, std::ostream& progress, bool terminal);
-
-// Ends the process by signal as its default action would, so that a shell sees the interruption.
-[[noreturn]] void DieOfSignal(int signal);
 
 } // namespace pathwend

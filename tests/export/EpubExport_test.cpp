@@ -272,8 +272,10 @@ TEST_F(EpubExport, MakesAMissingFolderAndRefusesAnotherExtension) {
     const fs::path zip = scratch_ / "other" / "book.zip";
     EXPECT_EQ(Shell("cd " + scratch_.string() + " && " + Tool.string() + " --epub other/book.zip " +
                     Book.string() + " 2>" + (scratch_ / "zip.err").string()),
-              1);
-    EXPECT_EQ(Slurp(scratch_ / "zip.err").rfind("Unknown read-along book file type other/book.zip", 0), 0u)
+              2);
+    EXPECT_EQ(Slurp(scratch_ / "zip.err")
+                  .rfind("pathwend-export: --epub needs a file ending in .epub, not 'other/book.zip'", 0),
+              0u)
         << Slurp(scratch_ / "zip.err");
     EXPECT_FALSE(fs::exists(zip.parent_path()));
 }
