@@ -225,7 +225,8 @@ class ExportRun {
         ChapterJob job;
         job.chapter = file.chapter;
         job.format = &format_;
-        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_, cover_);
+        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_,
+                                  book::HasDialogue({file.chapter, 1}), cover_);
         job.partPath = folder_.TemporaryPath(file.partName).string();
         if (!file.captionsName.empty())
             job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
@@ -296,8 +297,9 @@ class ExportRun {
     size_t finished_ = 0;
 };
 
-// The chapters spoken into their files with the voices choice makes and the cover, when there is one.
-void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::vector<BookChapter>& chapters,
+// The chapters spoken into their files with the voices choice makes and the cover, when there is
+// one; returns the options they were spoken with.
+ExportOptions ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::vector<BookChapter>& chapters,
                     std::ostream& progressOut, bool terminal, BookCover* cover) {
     const ExportOptions options = CheckedVoices(given, choice);
     const AudioFormat* format = AudioFormatByName(options.format);
@@ -321,6 +323,7 @@ void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::
         throw;
     }
     progress.Close();
+    return options;
 }
 
 } // namespace
@@ -333,12 +336,12 @@ void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool t
     ExportChapters(options, choice, chapters, progressOut, terminal, &cover);
 }
 
-void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
-                 std::ostream& progressOut, bool terminal, bool withCover) {
+ExportOptions ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
+                          std::ostream& progressOut, bool terminal, bool withCover) {
     VoiceChoice choice(given);
     std::optional<BookCover> cover;
     if (withCover) cover.emplace();
-    ExportChapters(given, choice, chapters, progressOut, terminal, cover ? &*cover : nullptr);
+    return ExportChapters(given, choice, chapters, progressOut, terminal, cover ? &*cover : nullptr);
 }
 
 void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
@@ -382,7 +385,7 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     ExportRun run(folder, files, streamFormat, options, progress, cover, false);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
-        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, cover);
+        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, book::HasDialogue(chapters), cover);
         WriteAudiobook(folder.TemporaryPath(bookName).string(), path.string(), *format, streams, tags,
                        [&] { run.CheckSignals(); });
         folder.Publish(bookName, options.force);

@@ -131,7 +131,7 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     audio.force = false;
     try {
         // The book shows the cover once: its audio files carry none.
-        ExportAudio(audio, chapters, progress, terminal, false);
+        audio = ExportAudio(audio, chapters, progress, terminal, false);
     } catch (const ExportInterrupted& interrupted) {
         throw ExportInterrupted("Interrupted: " + shown + " was not written", interrupted.Signal());
     } catch (const std::exception& failure) {
@@ -147,7 +147,10 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
             spoken.push_back({&chapter, file.string(), ReadCaptionsFile(CaptionsPath(file.string())),
                               PlayingTime(file.string())});
         }
-        EpubWriter(book, {"Pathwend", "Tolliver", "en", BookCoverJpeg()}, ModifiedTime())
+        EpubWriter(book,
+                   {book::Title, book::Author, "en", book::VoiceCredits(audio, book::HasDialogue(chapters)),
+                    BookCoverJpeg()},
+                   ModifiedTime())
             .Write((work.Path() / "book.epub").string(), spoken);
     } catch (const std::exception& failure) {
         throw WritingFailed(shown, failure.what(), work.Path());

@@ -57,7 +57,10 @@ struct AudioTags {
     std::string title, album, artist; // UTF-8; the artist is the album artist too
     int track = 0, tracks = 0;        // counted from 1; tracks: how many the album has
     std::string genre, date, comment;
-    std::string narrator;                 // the voice that reads the book (MP4 keeps it)
+    // Every voice heard, as credited ("Flite, voice flite:rms"), the narration's first: MP4 keeps
+    // them as the narrator, ID3 as TXXX NARRATOR, Vorbis comments as PERFORMER, a WAV file's INFO
+    // list as ISTR (starring).
+    std::vector<std::string> narrators;
     std::vector<unsigned char> coverJpeg; // empty: no cover
     // Chapter marks kept as Vorbis comments (CHAPTER000=0:01:02.345, CHAPTER000NAME=...), to the
     // millisecond, in samples of chapterRate; the other tag kinds leave them to the container.

@@ -173,7 +173,12 @@ TEST_F(EpubExport, TheBookPassesEpubcheckWithTheMetadataOfAReadAlongBook) {
           "<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>", "property=\"media:active-class\"",
           ">synchronizedAudioText<", ">tableOfContents<", ">readingOrder<", ">textual<", ">auditory<",
           "property=\"schema:accessibilityHazard\">none<", "property=\"schema:accessibilitySummary\"",
-          "properties=\"cover-image\"", "media-type=\"audio/mpeg\""})
+          "properties=\"cover-image\"", "media-type=\"audio/mpeg\"",
+          // Every voice heard, credited as a narrator: Flite's rms, Festival's for the dialogue.
+          "<dc:contributor id=\"narrator-1\">Flite, voice flite:rms</dc:contributor>",
+          "<meta property=\"role\" refines=\"#narrator-1\" scheme=\"marc:relators\">nrt</meta>",
+          "<dc:contributor id=\"narrator-2\">Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)</dc:contributor>",
+          "<meta property=\"role\" refines=\"#narrator-2\" scheme=\"marc:relators\">nrt</meta>"})
         EXPECT_NE(opf.find(line), std::string::npos) << line;
     // The whole book's duration is its chapters' within a second.
     const QRegularExpression duration("<meta property=\"media:duration\"( refines=\"[^\"]+\")?>([^<]+)<");
