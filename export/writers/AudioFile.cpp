@@ -139,6 +139,23 @@ const AudioFormat& ChapterStreamFormat(const AudioFormat& book) {
     return Mp3Stream;
 }
 
+int EncoderDelay(const AudioFormat& format, int sampleRate) {
+    const std::string encoderName(format.encoder);
+    if (encoderName != "aac" && encoderName != "libmp3lame") return 0;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName.c_str());
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context) throw std::runtime_error("FFmpeg has no " + encoderName + " encoder");
+    context->sample_rate = CodecRate(*codec, sampleRate);
+    context->sample_fmt = CodecSampleFormat(*codec);
+    av_channel_layout_default(&context->ch_layout, 1);
+    context->time_base = {1, context->sample_rate};
+    if (format.bitRate > 0) context->bit_rate = format.bitRate;
+    const int delay = avcodec_open2(context, codec, nullptr) >= 0 ? context->initial_padding : -1;
+    avcodec_free_context(&context);
+    if (delay < 0) throw std::runtime_error("the " + encoderName + " encoder refuses the rate " + std::to_string(sampleRate));
+    return delay;
+}
+
 AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& displayName,
                                  const AudioFormat& format, int sampleRate,
                                  std::span<const AudioChapterMark> chapters, int64_t totalSamples)

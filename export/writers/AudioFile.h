@@ -46,6 +46,12 @@ std::string AudiobookExtensions();
 // container that keeps every packet as it is, without tags.
 const AudioFormat& ChapterStreamFormat(const AudioFormat& book);
 
+// The samples the encoder of format puts before the first one it is given (AAC's 1024, LAME's 576
+// and the 529 of its decoder), at the rate it encodes sampleRate at; 0 when the container keeps
+// them itself (Ogg Opus's pre-skip) or the codec has none. Throws std::runtime_error when FFmpeg
+// lacks the encoder.
+int EncoderDelay(const AudioFormat& format, int sampleRate);
+
 // A chapter mark: where it starts, in samples of the writer's sample rate, and its title (UTF-8).
 struct AudioChapterMark {
     int64_t start = 0;

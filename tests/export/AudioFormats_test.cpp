@@ -293,8 +293,15 @@ class AudioFormats : public ::testing::Test {
 TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags) {
     const struct {
         std::string extension;
-        double frameSeconds; // one codec frame
-    } cases[] = {{"m4b", 1024 / 22050.0}, {"opus", 0.02}, {"mp3", 1152 / 22050.0}};
+        double headSlack; // how far the first sound may move from its place
+    } cases[] = {
+        // The edit list (MP4) and the Info tag's delay (MP3) skip the encoder's priming: every
+        // chapter's first sample is decoded where its mark is (a frame, 32 ms, early before); what
+        // stays is the codec's smear ahead of the voice's first sound. Opus is left its frame.
+        {"m4b", 0.005},
+        {"opus", 0.02 + 0.01},
+        {"mp3", 0.005},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const fs::path book = scratch_ / ("book." + c.extension);
@@ -305,7 +312,7 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
         Probe probe = ProbeFile(book);
         ASSERT_EQ(probe.chapters.size(), Headings.size());
         EXPECT_EQ(probe.chapters.front().first, 0);
-        EXPECT_NEAR(probe.lastChapterEnd, probe.duration, c.frameSeconds);
+        EXPECT_NEAR(probe.lastChapterEnd, probe.duration, 0.072); // at most a frame
         // Each chapter begins with its head pause: its first sound comes that long after its mark.
         const Loudness audio = Measure(book);
         for (size_t i = 0; i < Headings.size(); ++i) {
@@ -316,8 +323,7 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             while (at < audio.samples.size() && std::abs(audio.samples[at]) <= quiet)
                 ++at;
             const double head = double(at) / audio.rate - start;
-            // The codec's delay, or its smear ahead of a sound, moves it by at most a frame.
-            EXPECT_NEAR(head, 0.75, c.frameSeconds + 0.01) << Headings[i];
+            EXPECT_NEAR(head, 0.75, c.headSlack) << Headings[i];
         }
         EXPECT_GE(probe.coverWidth, 1400);
         EXPECT_EQ(probe.coverWidth, probe.coverHeight);
