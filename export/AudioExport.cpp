@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <sstream>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "export/common/Cover.h"
 #include "export/common/ExportProgress.h"
 #include "export/common/OutputFolder.h"
+#include "export/common/StopSignals.h"
 #include "export/writers/AudioFile.h"
 #include "export/writers/Audiobook.h"
 #include "export/writers/Captions.h"
@@ -35,43 +35,6 @@ namespace pathwend {
 namespace {
 
 namespace fs = std::filesystem;
-
-
-// While it lives, the stop signals are held back from their default action and arrive on Fd().
-class StopSignals {
-  public:
-    StopSignals() {
-        sigemptyset(&set_);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (AnswersStopSignal(signal)) sigaddset(&set_, signal);
-        sigprocmask(SIG_BLOCK, &set_, &previous_);
-        fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (fd_ < 0) {
-            sigprocmask(SIG_SETMASK, &previous_, nullptr);
-            throw std::runtime_error(std::string("Cannot watch for Ctrl+C: ") + std::strerror(errno));
-        }
-    }
-    // A signal that came in meanwhile is delivered here and ends the process: no file is
-    // unfinished any more.
-    ~StopSignals() {
-        ::close(fd_);
-        sigprocmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    int Fd() const { return fd_; }
-    // The signal that came in, or 0.
-    int Take() const {
-        signalfd_siginfo info{};
-        return ::read(fd_, &info, sizeof info) == sizeof info ? static_cast<int>(info.ssi_signo) : 0;
-    }
-
-  private:
-    // Signals ignored from the start (nohup) are left out: a blocked signal would still reach the signalfd.
-    sigset_t set_{}, previous_{};
-    int fd_ = -1;
-};
 
 struct ChapterFile {
     const BookChapter* chapter;
@@ -104,19 +67,15 @@ std::vector<ChapterFile> PlanFiles(const std::vector<BookChapter>& chapters, con
     return files;
 }
 
-// Refuses, unless forced, when path exists already.
-void RefuseExisting(const fs::path& path) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error)))
-        throw std::runtime_error(path.string() + " already exists; add --force to replace it");
-}
-
-void RefuseExisting(const std::vector<ChapterFile>& files) {
+// Refuses a folder under any of the files' names, and unless force any file there.
+void RefuseExisting(const std::vector<ChapterFile>& files, bool force) {
     std::vector<const fs::path*> existing;
     for (const ChapterFile& file : files)
         for (const fs::path* path : {&file.path, &file.captions}) {
+            if (path->empty()) continue;
+            RefuseTaken(*path, path->string(), true, "move it away or write the chapters into another folder");
             std::error_code error;
-            if (!path->empty() && fs::exists(fs::symlink_status(*path, error))) existing.push_back(path);
+            if (!force && fs::exists(fs::symlink_status(*path, error))) existing.push_back(path);
         }
     if (existing.empty()) return;
     std::string message = existing.front()->string() + " already exists";
@@ -266,7 +225,8 @@ class ExportRun {
         ChapterJob job;
         job.chapter = file.chapter;
         job.format = &format_;
-        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_, cover_);
+        job.tags = book::FileTags(file.chapter->title, file.track, static_cast<int>(files_.size()), options_,
+                                  book::HasDialogue({file.chapter, 1}), cover_);
         job.partPath = folder_.TemporaryPath(file.partName).string();
         if (!file.captionsName.empty())
             job.captionsPartPath = folder_.TemporaryPath(file.captionsName).string();
@@ -300,7 +260,7 @@ class ExportRun {
                 continue;
             }
             const int status = worker.Wait();
-            if (WIFSIGNALED(status) && StopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
+            if (WIFSIGNALED(status) && IsStopSignal(WTERMSIG(status))) throw Interrupt(WTERMSIG(status));
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || now != file.chapter->texts.size())
                 throw std::runtime_error(WorkerEnd(worker, status));
             if (publish_) Publish(folder_, file, options_.force);
@@ -309,8 +269,6 @@ class ExportRun {
             progress_.ChapterDone(file.name);
         }
     }
-
-    static bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
     ExportInterrupted Interrupt(int signal) const {
         if (!publish_)
@@ -339,8 +297,9 @@ class ExportRun {
     size_t finished_ = 0;
 };
 
-// The chapters spoken into their files with the voices choice makes and the cover, when there is one.
-void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::vector<BookChapter>& chapters,
+// The chapters spoken into their files with the voices choice makes and the cover, when there is
+// one; returns the options they were spoken with.
+ExportOptions ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::vector<BookChapter>& chapters,
                     std::ostream& progressOut, bool terminal, BookCover* cover) {
     const ExportOptions options = CheckedVoices(given, choice);
     const AudioFormat* format = AudioFormatByName(options.format);
@@ -348,7 +307,7 @@ void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
     const OutputFolder folder(options.audioDir);
     std::vector<ChapterFile> files = PlanFiles(chapters, folder, format->extension, options.captions);
-    if (!options.force) RefuseExisting(files);
+    RefuseExisting(files, options.force);
 
     size_t length = 0;
     for (const BookChapter& chapter : chapters)
@@ -364,6 +323,7 @@ void ExportChapters(const ExportOptions& given, VoiceChoice& choice, const std::
         throw;
     }
     progress.Close();
+    return options;
 }
 
 } // namespace
@@ -376,15 +336,19 @@ void ExportAudio(const ExportOptions& options, std::ostream& progressOut, bool t
     ExportChapters(options, choice, chapters, progressOut, terminal, &cover);
 }
 
-void ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
-                 std::ostream& progressOut, bool terminal, bool withCover) {
+ExportOptions ExportAudio(const ExportOptions& given, const std::vector<BookChapter>& chapters,
+                          std::ostream& progressOut, bool terminal, bool withCover) {
     VoiceChoice choice(given);
     std::optional<BookCover> cover;
     if (withCover) cover.emplace();
-    ExportChapters(given, choice, chapters, progressOut, terminal, cover ? &*cover : nullptr);
+    return ExportChapters(given, choice, chapters, progressOut, terminal, cover ? &*cover : nullptr);
 }
 
 void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool terminal) {
+    const fs::path bookPath = given.audiobookFile;
+    RefuseTaken(bookPath, bookPath.string(), given.force,
+                "name the audiobook's file, such as " +
+                    (bookPath / (std::string(book::Title) + bookPath.extension().string())).string());
     VoiceChoice choice(given);
     BookCover drawing; // while the voices are chosen and the book is read
     const ExportOptions options = CheckedVoices(given, choice);
@@ -395,7 +359,6 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     const std::vector<BookChapter> chapters = ReadBookChapters(options.bookFile);
     if (chapters.empty()) throw std::runtime_error("The book " + options.bookFile + " has no text to speak");
     const OutputFolder folder(path.has_parent_path() ? path.parent_path() : fs::path("."));
-    if (!options.force) RefuseExisting(path);
 
     // The workers' chapters wait under temporary names of this run in the book's folder until the
     // book is joined.
@@ -422,7 +385,7 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     ExportRun run(folder, files, streamFormat, options, progress, cover, false);
     try {
         run.Run(options.jobs > 0 ? options.jobs : CoreCount(), terminal);
-        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, cover);
+        const AudioTags tags = book::FileTags(book::Title, 1, 1, options, book::HasDialogue(chapters), cover);
         WriteAudiobook(folder.TemporaryPath(bookName).string(), path.string(), *format, streams, tags,
                        [&] { run.CheckSignals(); });
         folder.Publish(bookName, options.force);
@@ -434,16 +397,6 @@ void ExportAudiobook(const ExportOptions& given, std::ostream& progressOut, bool
     }
     removeParts();
     progress.Close();
-}
-
-void DieOfSignal(int signal) {
-    std::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    std::raise(signal);
-    ::_exit(128 + signal);
 }
 
 } // namespace pathwend

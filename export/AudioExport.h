@@ -10,7 +10,7 @@
 
 namespace pathwend {
 
-// The export stopped on SIGINT, SIGTERM or SIGHUP; what() says how far it got. The caller
+// The export stopped on a stop signal (StopSignals.h); what() says how far it got. The caller
 // reports it, then ends with DieOfSignal(Signal()).
 class ExportInterrupted : public std::runtime_error {
   public:
@@ -34,9 +34,10 @@ class ExportInterrupted : public std::runtime_error {
 // Throws std::runtime_error with a message for the user on failure, ExportInterrupted on a signal.
 void ExportAudio(const ExportOptions& options, std::ostream& progress, bool terminal);
 // The same for chapters read from options.bookFile already; without withCover the files carry
-// no cover (a container that shows one of its own holds them).
-void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters,
-                 std::ostream& progress, bool terminal, bool withCover = true);
+// no cover (a container that shows one of its own holds them). Returns the options the chapters
+// were spoken with: the voices as the engines name them, the natural ones when none was given.
+ExportOptions ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& chapters,
+                          std::ostream& progress, bool terminal, bool withCover = true);
 
 // Speaks options.bookFile into the one file options.audiobookFile (its extension picks the
 // container, see AudiobookFormatByExtension) with a chapter mark per chapter, the cover and tags:
@@ -45,8 +46,5 @@ void ExportAudio(const ExportOptions& options, const std::vector<BookChapter>& c
 // interruption no file is left under the final name and no temporary file at all. Refuses,
 // unless options.force, when the file exists. Throws as ExportAudio does.
 void ExportAudiobook(const ExportOptions& options, std::ostream& progress, bool terminal);
-
-// Ends the process by signal as its default action would, so that a shell sees the interruption.
-[[noreturn]] void DieOfSignal(int signal);
 
 } // namespace pathwend

@@ -15,9 +15,10 @@
 
 #include "export/AudioExport.h"
 #include "export/chapters/BookChapters.h"
-#include "export/chapters/ChapterWorker.h"
+#include "export/common/BookInfo.h"
 #include "export/common/Cover.h"
 #include "export/common/OutputFolder.h"
+#include "export/common/StopSignals.h"
 #include "export/writers/EpubWriter.h"
 
 extern "C" {
@@ -50,39 +51,6 @@ class WorkFolder {
 
   private:
     fs::path path_;
-};
-
-// While it lives the stop signals wait, so that packing ends with the work folder removed.
-class HeldSignals {
-  public:
-    HeldSignals() {
-        sigemptyset(&set_);
-        // An ignored signal that is blocked is kept pending instead of dropped: leave those out.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (AnswersStopSignal(signal)) sigaddset(&set_, signal);
-        sigprocmask(SIG_BLOCK, &set_, &previous_);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-    // The stop signal that came in meanwhile, taken; 0 when none did.
-    int Take() const {
-        sigset_t pending;
-        sigpending(&pending);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (sigismember(&set_, signal) && sigismember(&pending, signal)) {
-                sigset_t only;
-                sigemptyset(&only);
-                sigaddset(&only, signal);
-                int taken = 0;
-                sigwait(&only, &taken);
-                return taken;
-            }
-        return 0;
-    }
-
-  private:
-    sigset_t set_{}, previous_{};
 };
 
 // A failure on the way to target: "Cannot write TARGET: " and what failed, without saying
@@ -140,17 +108,14 @@ void Publish(const fs::path& part, const fs::path& target, const std::string& sh
 void ExportEpub(const ExportOptions& options, std::ostream& progress, bool terminal) {
     const fs::path target = fs::absolute(options.epubFile);
     const std::string& shown = options.epubFile; // in messages: the name as the user gave it
-    if (fs::path(shown).extension() != ".epub")
-        throw std::runtime_error("Unknown read-along book file type " + shown + " (it must end in .epub)");
+    RefuseTaken(target, shown, options.force,
+                "name the book's file, such as " + (fs::path(shown) / (std::string(book::Title) + ".epub")).string());
     std::error_code error;
-    if (!options.force && fs::exists(fs::symlink_status(target, error)))
-        throw std::runtime_error(shown + " already exists; add --force to replace it");
-    if (fs::is_directory(target, error)) throw std::runtime_error(shown + " is a folder");
     // A missing folder is made, as the other exports make theirs.
     if (fs::create_directories(target.parent_path(), error); error)
         throw std::runtime_error("Cannot write " + shown + ": " + error.message());
     // Outlives the folder's lock and the work folder: a stop signal ends the run once they are gone.
-    const HeldSignals held;
+    const StopSignals held;
     // The folder is this run's before the book is read: a second run into it stops at once.
     const OutputFolder folder(target.parent_path());
     const RtfDocument book = LoadDocument(ReadFileBytes(options.bookFile, options.bookFile));
@@ -166,7 +131,7 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     audio.force = false;
     try {
         // The book shows the cover once: its audio files carry none.
-        ExportAudio(audio, chapters, progress, terminal, false);
+        audio = ExportAudio(audio, chapters, progress, terminal, false);
     } catch (const ExportInterrupted& interrupted) {
         throw ExportInterrupted("Interrupted: " + shown + " was not written", interrupted.Signal());
     } catch (const std::exception& failure) {
@@ -182,7 +147,10 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
             spoken.push_back({&chapter, file.string(), ReadCaptionsFile(CaptionsPath(file.string())),
                               PlayingTime(file.string())});
         }
-        EpubWriter(book, {"Pathwend", "Tolliver", "en", BookCoverJpeg()}, ModifiedTime())
+        EpubWriter(book,
+                   {book::Title, book::Author, "en", book::VoiceCredits(audio, book::HasDialogue(chapters)),
+                    BookCoverJpeg()},
+                   ModifiedTime())
             .Write((work.Path() / "book.epub").string(), spoken);
     } catch (const std::exception& failure) {
         throw WritingFailed(shown, failure.what(), work.Path());

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "export/AudioExport.h"
-#include "export/chapters/ChapterWorker.h"
+#include "export/common/StopSignals.h"
 #include "speech/EngineTable.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceFiles.h"
@@ -22,9 +22,9 @@ void TakeStopSignal(int signal) {
 
 // While it lives, a stop signal only marks the download to be cancelled: the download then
 // ends between two pieces of a file, and the shop leaves no file of the voice half-written.
-class StopSignals {
+class CancelOnStopSignal {
   public:
-    StopSignals() {
+    CancelOnStopSignal() {
         stopSignal = 0;
         struct sigaction take {};
         take.sa_handler = TakeStopSignal;
@@ -32,12 +32,12 @@ class StopSignals {
         for (size_t i = 0; i < std::size(Signals); ++i)
             taken_[i] = AnswersStopSignal(Signals[i]) && sigaction(Signals[i], &take, &previous_[i]) == 0;
     }
-    ~StopSignals() {
+    ~CancelOnStopSignal() {
         for (size_t i = 0; i < std::size(Signals); ++i)
             if (taken_[i]) sigaction(Signals[i], &previous_[i], nullptr);
     }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    CancelOnStopSignal(const CancelOnStopSignal&) = delete;
+    CancelOnStopSignal& operator=(const CancelOnStopSignal&) = delete;
 
   private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -91,7 +91,7 @@ void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
         err << '\r' << line << std::flush;
     };
     {
-        StopSignals signals;
+        CancelOnStopSignal signals;
         try {
             row->shop->get(voice, [&](int64_t done, int64_t total) {
                 if (stopSignal) return false;

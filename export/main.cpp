@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "export/EpubExport.h"
 #include "export/VoiceFetch.h"
 #include "export/common/ExportOptions.h"
+#include "export/common/StopSignals.h"
 #include "export/writers/Transcript.h"
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
@@ -49,7 +51,14 @@ int main(int argc, char** argv) {
         std::cerr << "pathwend-export: " << error.what() << '\n' << pathwend::UsageLine() << '\n';
         return 2;
     }
+    // The modes that write files hold the stop signals from the start: one that comes in at any
+    // point, as often as it comes (timeout(1) sends it to the tool, then to its whole group), ends
+    // the run here, once its files and its lock on the folder are cleaned up.
+    std::optional<pathwend::StopSignals> stop;
     try {
+        if (options.mode == ExportOptions::Mode::Audio || options.mode == ExportOptions::Mode::Audiobook ||
+            options.mode == ExportOptions::Mode::Epub)
+            stop.emplace();
         pathwend::SetVoiceFiles(pathwend::LoadVoiceFiles(WindowSettingsPath()));
         const bool readsTheBook =
             options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
@@ -94,8 +103,17 @@ int main(int argc, char** argv) {
         std::cerr << ErrorText(interrupted.what()) << std::endl;
         pathwend::DieOfSignal(interrupted.Signal());
     } catch (const std::exception& error) {
+        // A helper the signal ended first (the voices' or the cover's child) failed the run.
+        if (const int signal = stop ? stop->Take() : 0) {
+            std::cerr << "Interrupted: no unfinished file was left." << std::endl;
+            pathwend::DieOfSignal(signal);
+        }
         std::cerr << ErrorText(error.what()) << '\n';
         return 1;
+    }
+    if (const int signal = stop ? stop->Take() : 0) {
+        std::cerr << "Interrupted as the export ended: every file was finished." << std::endl;
+        pathwend::DieOfSignal(signal);
     }
     return 0;
 }

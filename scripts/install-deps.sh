@@ -34,7 +34,7 @@ tests=(
   speech-dispatcher speech-dispatcher-espeak-ng
   unrtf
   desktop-file-utils appstream man-db file lintian reuse devscripts
-  dbus-daemon dbus-bin ffmpeg epubcheck default-jre-headless
+  dbus-daemon dbus-bin ffmpeg epubcheck default-jre-headless libimage-exiftool-perl
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
   python3-pip python3-venv
 )

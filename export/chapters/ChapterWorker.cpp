@@ -16,6 +16,7 @@
 #include "export/chapters/ChapterAudio.h"
 #include "export/chapters/LargePages.h"
 #include "export/common/ChildOutput.h"
+#include "export/common/StopSignals.h"
 #include "export/writers/Captions.h"
 #include "platform/Codepage1252.h"
 #include "speech/Voices.h"
@@ -108,12 +109,6 @@ void ResetSignalsForWorker(pid_t parent) {
 }
 
 } // namespace
-
-bool AnswersStopSignal(int signal) {
-    if (signal == SIGTERM) return true;
-    struct sigaction current {};
-    return sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN;
-}
 
 ChapterWorker::ChapterWorker(const ChapterJob& job, std::span<const int> closeInWorker) : job_(job) {
     int fds[2];

@@ -12,12 +12,6 @@
 
 namespace pathwend {
 
-// Whether an export answers the stop signal signal (SIGINT, SIGTERM or SIGHUP): SIGTERM always;
-// SIGINT and SIGHUP unless the export was started with them ignored (a shell's background job,
-// nohup), which then stay ignored by the tool and its workers. Asked before the export changes
-// their handling.
-bool AnswersStopSignal(int signal);
-
 struct ChapterJob {
     const BookChapter* chapter = nullptr;
     const AudioFormat* format = nullptr;

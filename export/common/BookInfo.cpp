@@ -24,8 +24,31 @@ std::string RecordingYear() {
     return std::to_string(utc.tm_year + 1900);
 }
 
+namespace {
+
+std::string NarratorOf(const ExportOptions& options) {
+    return options.voice.empty() ? std::string(DefaultNarratorVoice) : options.voice;
+}
+
+} // namespace
+
+std::vector<std::string> VoiceCredits(const ExportOptions& options, bool dialogueHeard) {
+    const std::string narrator = NarratorOf(options);
+    std::vector<std::string> credits{EngineOfVoice(narrator) + ", voice " + narrator};
+    if (dialogueHeard && !options.dialogueVoice.empty() && options.dialogueVoice != narrator)
+        credits.push_back(EngineOfVoice(options.dialogueVoice) + ", voice " + options.dialogueVoice + " (dialogue)");
+    return credits;
+}
+
+bool HasDialogue(std::span<const BookChapter> chapters) {
+    for (const BookChapter& chapter : chapters)
+        for (bool dialogue : chapter.dialogue)
+            if (dialogue) return true;
+    return false;
+}
+
 AudioTags FileTags(const std::string& title, int track, int tracks, const ExportOptions& options,
-                   const std::vector<unsigned char>& coverJpeg) {
+                   bool dialogueHeard, const std::vector<unsigned char>& coverJpeg) {
     AudioTags tags;
     tags.title = title;
     tags.album = Title;
@@ -34,9 +57,9 @@ AudioTags FileTags(const std::string& title, int track, int tracks, const Export
     tags.tracks = tracks;
     tags.genre = Genre;
     tags.date = RecordingYear();
-    const std::string narrator = options.voice.empty() ? std::string(DefaultNarratorVoice) : options.voice;
-    tags.narrator = EngineOfVoice(narrator) + ", voice " + narrator;
-    tags.comment = "Spoken by " + tags.narrator;
+    const std::string narrator = NarratorOf(options);
+    tags.narrators = VoiceCredits(options, dialogueHeard);
+    tags.comment = "Spoken by " + tags.narrators.front();
     if (!options.dialogueVoice.empty() && options.dialogueVoice != narrator)
         tags.comment += ", dialogue voice " + options.dialogueVoice;
     tags.comment += ", " + std::to_string(options.rate) + " words per minute";

@@ -1,9 +1,11 @@
 #pragma once
 // What the exported files say about the book: its title page as the book prints it, and the
 // tags every audio file carries.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "export/chapters/BookChapters.h"
 #include "export/common/ExportOptions.h"
 #include "export/writers/AudioFile.h"
 
@@ -19,9 +21,18 @@ inline constexpr const char* Genre = "Audiobook";
 // exports of one book can be byte-identical, else from the clock.
 std::string RecordingYear();
 
+// Every voice heard with options, as the files credit it: the narration's voice
+// ("Flite, voice flite:rms"), then, when it is another one and dialogue is heard, the dialogue's
+// ("Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)").
+std::vector<std::string> VoiceCredits(const ExportOptions& options, bool dialogueHeard);
+
+// Whether any text of chapters is quoted speech, which the dialogue voice speaks.
+bool HasDialogue(std::span<const BookChapter> chapters);
+
 // The tags of the file holding track of tracks (counted from 1) titled title: the book as the
-// album, the author as artist and album artist, the voices of options in the comment, the cover.
+// album, the author as artist and album artist, the voices of options in the comment and as its
+// narrators (the dialogue voice when dialogueHeard), the cover.
 AudioTags FileTags(const std::string& title, int track, int tracks, const ExportOptions& options,
-                   const std::vector<unsigned char>& coverJpeg);
+                   bool dialogueHeard, const std::vector<unsigned char>& coverJpeg);
 
 } // namespace pathwend::book

@@ -86,7 +86,8 @@ const std::array<OptionSpec, 18> Options{{
      "                    sentence highlighted as it is heard",
      [](ExportOptions& o, const std::string& value) {
          SetMode(o, Mode::Epub);
-         if (value.empty()) throw UsageError("--epub needs a file name");
+         if (value.size() <= 5 || !value.ends_with(".epub") || value.ends_with("/.epub"))
+             throw UsageError("--epub needs a file ending in .epub, not '" + value + "'");
          o.epubFile = value;
      }},
     {"--audiobook", "FILE", Own,

@@ -43,6 +43,13 @@ std::string HolderOf(int fd) {
 
 } // namespace
 
+void RefuseTaken(const fs::path& path, const std::string& shown, bool replace, const std::string& advice) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_directory(status)) throw std::runtime_error(shown + " is a folder; " + advice);
+    if (!replace && fs::exists(status)) throw std::runtime_error(shown + " already exists; add --force to replace it");
+}
+
 OutputFolder::OutputFolder(fs::path dir)
     : dir_(std::move(dir)), lockPath_(dir_ / LockName), runTag_("." + std::to_string(::getpid()) + ".part") {
     std::error_code error;

@@ -7,6 +7,12 @@
 
 namespace pathwend {
 
+// Refuses to write a file at path before any work: always when a folder is there, which no file
+// can replace (std::runtime_error "SHOWN is a folder; " + advice), and unless replace when
+// anything else is ("SHOWN already exists; add --force to replace it").
+void RefuseTaken(const std::filesystem::path& path, const std::string& shown, bool replace,
+                 const std::string& advice);
+
 class OutputFolder {
   public:
     // Creates the folder (and its parents) when missing and takes it for this run with an

@@ -139,6 +139,23 @@ const AudioFormat& ChapterStreamFormat(const AudioFormat& book) {
     return Mp3Stream;
 }
 
+int EncoderDelay(const AudioFormat& format, int sampleRate) {
+    const std::string encoderName(format.encoder);
+    if (encoderName != "aac" && encoderName != "libmp3lame") return 0;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName.c_str());
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context) throw std::runtime_error("FFmpeg has no " + encoderName + " encoder");
+    context->sample_rate = CodecRate(*codec, sampleRate);
+    context->sample_fmt = CodecSampleFormat(*codec);
+    av_channel_layout_default(&context->ch_layout, 1);
+    context->time_base = {1, context->sample_rate};
+    if (format.bitRate > 0) context->bit_rate = format.bitRate;
+    const int delay = avcodec_open2(context, codec, nullptr) >= 0 ? context->initial_padding : -1;
+    avcodec_free_context(&context);
+    if (delay < 0) throw std::runtime_error("the " + encoderName + " encoder refuses the rate " + std::to_string(sampleRate));
+    return delay;
+}
+
 AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& displayName,
                                  const AudioFormat& format, int sampleRate,
                                  std::span<const AudioChapterMark> chapters, int64_t totalSamples)
@@ -283,6 +300,14 @@ bool FreeSpace(const std::string& path) {
     return ::statvfs(path.c_str(), &info) != 0 || info.f_bavail > 0;
 }
 
+// The credits in one text, for the fields that hold one.
+std::string Credits(const AudioTags& tags) {
+    std::string text;
+    for (const std::string& narrator : tags.narrators)
+        text += (text.empty() ? "" : "; ") + narrator;
+    return text;
+}
+
 std::string TrackOfTracks(const AudioTags& tags) {
     return std::to_string(tags.track) + "/" + std::to_string(tags.tracks);
 }
@@ -308,6 +333,12 @@ void FillId3(TagLib::ID3v2::Tag& tag, const AudioTags& tags) {
     SetId3Text(tag, "TPE2", tags.artist);
     SetId3Text(tag, "TDRC", tags.date);
     SetId3Text(tag, "TRCK", TrackOfTracks(tags));
+    while (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find(&tag, "NARRATOR"))
+        tag.removeFrame(old);
+    // One value: ID3v2.4's lists of values reach few readers beyond the first.
+    if (!tags.narrators.empty())
+        tag.addFrame(new TagLib::ID3v2::UserTextIdentificationFrame("NARRATOR", Utf8(Credits(tags)),
+                                                                    TagLib::String::UTF8));
     tag.removeFrames("APIC");
     if (!tags.coverJpeg.empty()) {
         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
@@ -357,6 +388,9 @@ void FillXiph(TagLib::Ogg::XiphComment& comment, const AudioTags& tags) {
     comment.addField("DATE", Utf8(tags.date), true);
     comment.addField("TRACKNUMBER", Utf8(std::to_string(tags.track)), true);
     comment.addField("TRACKTOTAL", Utf8(std::to_string(tags.tracks)), true);
+    comment.removeFields("PERFORMER");
+    for (const std::string& narrator : tags.narrators)
+        comment.addField("PERFORMER", Utf8(narrator), false);
     comment.removeAllPictures();
     if (!tags.coverJpeg.empty()) comment.addPicture(FlacPicture(tags));
     for (size_t i = 0; i < tags.chapters.size() && tags.chapterRate > 0; ++i) {
@@ -377,7 +411,7 @@ void FillMp4(TagLib::MP4::Tag& tag, const AudioTags& tags) {
     tag.setItem("\251day", TagLib::StringList(Utf8(tags.date)));
     tag.setItem("trkn", TagLib::MP4::Item(tags.track, tags.tracks));
     tag.setItem("stik", TagLib::MP4::Item(static_cast<unsigned char>(2))); // media kind: audiobook
-    tag.setItem("\251nrt", TagLib::StringList(Utf8(tags.narrator)));
+    tag.setItem("\251nrt", TagLib::StringList(Utf8(Credits(tags))));
     tag.removeItem("covr");
     if (!tags.coverJpeg.empty()) {
         TagLib::MP4::CoverArtList covers;
@@ -437,6 +471,7 @@ void WriteAudioTags(const std::string& path, const std::string& displayName, con
                 FillCommon(info, tags);
                 info.setTrack(static_cast<unsigned>(tags.track));
                 info.setFieldText("ICRD", Utf8(tags.date));
+                info.setFieldText("ISTR", Utf8(Credits(tags)));
             },
             [](RIFF::WAV::File& f) { return f.save(RIFF::WAV::File::AllTags, File::StripOthers, ID3v2::v4); });
         saved = saved && LowerCaseId3Chunk(path);

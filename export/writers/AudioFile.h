@@ -46,6 +46,12 @@ std::string AudiobookExtensions();
 // container that keeps every packet as it is, without tags.
 const AudioFormat& ChapterStreamFormat(const AudioFormat& book);
 
+// The samples the encoder of format puts before the first one it is given (AAC's 1024, LAME's 576
+// and the 529 of its decoder), at the rate it encodes sampleRate at; 0 when the container keeps
+// them itself (Ogg Opus's pre-skip) or the codec has none. Throws std::runtime_error when FFmpeg
+// lacks the encoder.
+int EncoderDelay(const AudioFormat& format, int sampleRate);
+
 // A chapter mark: where it starts, in samples of the writer's sample rate, and its title (UTF-8).
 struct AudioChapterMark {
     int64_t start = 0;
@@ -57,7 +63,10 @@ struct AudioTags {
     std::string title, album, artist; // UTF-8; the artist is the album artist too
     int track = 0, tracks = 0;        // counted from 1; tracks: how many the album has
     std::string genre, date, comment;
-    std::string narrator;                 // the voice that reads the book (MP4 keeps it)
+    // Every voice heard, as credited ("Flite, voice flite:rms"), the narration's first: MP4 keeps
+    // them as the narrator, ID3 as TXXX NARRATOR, Vorbis comments as PERFORMER, a WAV file's INFO
+    // list as ISTR (starring).
+    std::vector<std::string> narrators;
     std::vector<unsigned char> coverJpeg; // empty: no cover
     // Chapter marks kept as Vorbis comments (CHAPTER000=0:01:02.345, CHAPTER000NAME=...), to the
     // millisecond, in samples of chapterRate; the other tag kinds leave them to the container.

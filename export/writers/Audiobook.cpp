@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include <algorithm>
@@ -84,10 +85,17 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
         }
     }
 
+    // Every chapter opens with its encoder's priming, so its first sample comes that long after its
+    // first packet. The book's first packet starts that long before zero: MP4's edit list then
+    // skips the priming, and MP3's Info tag says how much of it the decoder drops, so that each
+    // mark lands on its chapter's first sample.
+    const int delay = EncoderDelay(format, rate);
     MuxedFile file(path, displayName, format.muxer);
     {
         const StreamReader first(chapters.front().path, displayName);
-        file.AddStream(first.Parameters(), rate)->codecpar->frame_size = static_cast<int>(frame);
+        AVCodecParameters* parameters = file.AddStream(first.Parameters(), rate)->codecpar;
+        parameters->frame_size = static_cast<int>(frame);
+        parameters->initial_padding = delay;
     }
     // libavformat writes Ogg's chapter comments rounded to the second (FFmpeg 5.1): the tags
     // write them to the millisecond instead.
@@ -95,7 +103,7 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
     if (!marksInTags) file.SetChapters(marks, rate, total);
     file.Begin();
     const AVRational samples{1, rate};
-    int64_t at = 0;
+    int64_t at = -delay;
     int count = 0;
     for (const ChapterStream& chapter : chapters) {
         poll();
@@ -105,6 +113,14 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
             packet->pts = packet->dts = av_rescale_q(at, samples, file.Stream()->time_base);
             packet->duration = av_rescale_q(duration, samples, file.Stream()->time_base);
             packet->pos = -1;
+            // The MP3 muxer takes the delay for the Info tag from the first packet's skip.
+            if (at == -delay && delay > 0 && format.muxer == "mp3") {
+                uint8_t* skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+                if (!skip) throw std::runtime_error("Cannot write " + displayName + ": out of memory");
+                AV_WL32(skip, static_cast<uint32_t>(delay));
+                AV_WL32(skip + 4, 0);
+                skip[8] = skip[9] = 0;
+            }
             at += duration;
             file.Write(packet);
             if (++count % PollEvery == 0) poll();

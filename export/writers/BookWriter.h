@@ -23,6 +23,7 @@ struct SpokenChapter {
 // What every container says about the book.
 struct BookInfo {
     std::string title, author, language; // UTF-8; language as BCP 47 ("en")
+    std::vector<std::string> narrators;  // every voice heard, as credited (book::VoiceCredits)
     std::vector<unsigned char> coverJpeg;
 };
 

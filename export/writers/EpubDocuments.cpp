@@ -373,13 +373,24 @@ std::string PackageOpf(const BookInfo& info, const std::string& identity, std::t
     xml.writeTextElement(DcNs, "title", Q(info.title));
     xml.writeTextElement(DcNs, "creator", Q(info.author));
     xml.writeTextElement(DcNs, "language", Q(info.language));
-    const auto meta = [&](const char* property, const std::string& value, const std::string& refines = {}) {
+    const auto meta = [&](const char* property, const std::string& value, const std::string& refines = {},
+                          const char* scheme = nullptr) {
         xml.writeStartElement(OpfNs, "meta");
         xml.writeAttribute("property", property);
         if (!refines.empty()) xml.writeAttribute("refines", Q("#" + refines));
+        if (scheme) xml.writeAttribute("scheme", scheme);
         xml.writeCharacters(Q(value));
         xml.writeEndElement();
     };
+    // Each voice heard, a narrator in the MARC relators' terms.
+    for (size_t i = 0; i < info.narrators.size(); ++i) {
+        const std::string narrator = "narrator-" + std::to_string(i + 1);
+        xml.writeStartElement(DcNs, "contributor");
+        xml.writeAttribute("id", Q(narrator));
+        xml.writeCharacters(Q(info.narrators[i]));
+        xml.writeEndElement();
+        meta("role", "nrt", narrator, "marc:relators");
+    }
     std::tm utc{};
     gmtime_r(&modified, &utc);
     char stamp[32];

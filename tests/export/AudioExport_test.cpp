@@ -107,14 +107,17 @@ class AudioExport : public ::testing::Test {
     // folder (named after log), with a file size limit in bytes when fileLimit is not zero, and
     // the signal ignored when ignored is not zero (SIGHUP as nohup starts it, SIGINT as a shell
     // starts a background job).
+    // stderrFd, when not -1, takes the place of the stderr file.
     pid_t Start(const std::vector<std::string>& args, rlim_t fileLimit = 0, const std::string& log = "",
-                int ignored = 0) {
+                int ignored = 0, int stderrFd = -1) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
             ::dup2(::open((scratch_ / ("stdout" + log + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                    STDOUT_FILENO);
-            ::dup2(::open((scratch_ / ("stderr" + log + ".txt")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+            ::dup2(stderrFd >= 0 ? stderrFd
+                                 : ::open((scratch_ / ("stderr" + log + ".txt")).c_str(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644),
                    STDERR_FILENO);
             if (ignored) std::signal(ignored, SIG_IGN);
             if (fileLimit) {
@@ -344,6 +347,9 @@ TEST_F(AudioExport, InterruptedAudiobookLeavesNoFileAtAll) {
 
 TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
     std::ofstream(scratch_ / "plain-file") << "not a folder";
+    // Folders where the one file of the run would go: refused before anything is spoken, forced or not.
+    for (const char* name : {"folder.m4b", "folder.epub"})
+        fs::create_directories(scratch_ / name / "kept");
     const std::string book = Book.string();
     const struct {
         std::vector<std::string> args;
@@ -365,6 +371,14 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         {{"--audio", Dir("out"), Dir("no-such-book.rtf")}, 1, "Cannot open file " + Dir("no-such-book.rtf")},
         {{"--audio", Dir("plain-file"), book}, 1, Dir("plain-file") + " is not a folder"},
         {{"--audio", Dir("plain-file") + "/out", book}, 1, "Cannot create the folder " + Dir("plain-file")},
+        {{"--audiobook", Dir("folder.m4b"), "--force", book},
+         1,
+         Dir("folder.m4b") + " is a folder; name the audiobook's file, such as " + Dir("folder.m4b") +
+             "/Pathwend.m4b"},
+        {{"--audiobook", Dir("folder.m4b"), book}, 1, Dir("folder.m4b") + " is a folder; "},
+        {{"--epub", Dir("folder.epub"), "--force", book}, 1, Dir("folder.epub") + " is a folder; "},
+        // A file of the wrong kind is bad usage, whichever mode names it.
+        {{"--epub", Dir("out") + "/book.zip", book}, 2, "--epub needs a file ending in .epub, not '"},
         // A file size limit fails writes as a full disk does; the longest chapter comes first.
         {{"--audio", Dir("out"), "--format", "wav", "--jobs", "1", book}, 1, "File too large", 60000},
         {{"--audio", Dir("out"), "--format", "flac", "--jobs", "1", book}, 1, "File too large", 30000},
@@ -380,6 +394,9 @@ TEST_F(AudioExport, ReportsEveryFailureWithAMessageAndNoFiles) {
         EXPECT_EQ(FilesIn(Dir("out")), std::vector<std::string>{}) << label;
         fs::remove_all(Dir("out"));
     }
+    for (const char* name : {"folder.m4b", "folder.epub"})
+        EXPECT_EQ(FilesIn(scratch_ / name), std::vector<std::string>{"kept"}) << name;
+    EXPECT_FALSE(fs::exists(scratch_ / ".pathwend-export.lock"));
     const std::string help = Run({"--help"}).out;
     for (const char* option :
          {"--transcript", "--from", "--chapters", "--audio", "--audiobook", "--format", "--jobs", "--force",
@@ -650,6 +667,73 @@ TEST_F(AudioExport, UnderNohupAHangupDoesNotEndTheExport) {
         if (ended) run.status = status;
         EXPECT_EQ(run.ExitCode(), 0) << run.status << run.err;
         EXPECT_EQ(FilesIn(dir), BookFiles);
+    }
+}
+
+// A stop signal as timeout(1) sends it, to the tool and at once to its whole process group,
+// workers and helpers included: whenever it lands, from the folder's lock on to the middle of a
+// chapter, the run says it was interrupted, ends by that signal and leaves no lock and no
+// unfinished file.
+TEST_F(AudioExport, AStopSignalToTheToolAndItsGroupEndsTheRunCleanly) {
+    const fs::path book = scratch_ / "long.rtf";
+    WriteLongBook(book);
+    const fs::path dir = Dir("out");
+    const auto locked = [&] { return fs::exists(dir / ".pathwend-export.lock"); };
+    const auto speaking = [&] { return HasTemporaryFile(dir); };
+    const struct {
+        std::vector<std::string> args; // before the book
+        const char* when;
+        std::function<bool()> ready;
+    } cases[] = {
+        {{"--audio", dir.string(), "--format", "wav"}, "as the folder is locked", locked},
+        {{"--audio", dir.string(), "--format", "wav"}, "while a chapter is spoken", speaking},
+        {{"--audiobook", (dir / "book.m4b").string()}, "as the folder is locked", locked},
+        {{"--audiobook", (dir / "book.m4b").string()}, "while a chapter is spoken", speaking},
+    };
+    for (const int signal : {SIGINT, SIGHUP})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args[0] + " " + c.when + ", signal " + std::to_string(signal));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--voice", "en-us", "--jobs", "2", book.string()});
+            const pid_t tool = Start(args);
+            int status = 0;
+            bool ended = false;
+            ASSERT_TRUE(WaitFor([&] { return c.ready() || (ended = ::waitpid(tool, &status, WNOHANG) == tool); }));
+            ASSERT_FALSE(ended) << Finish(tool).err;
+            ::kill(tool, signal);
+            ::kill(-tool, signal);
+            const ToolRun run = Finish(tool);
+            EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << run.status << run.err;
+            EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+            EXPECT_EQ(::kill(-tool, 0), -1) << "a process of the run outlived it";
+            for (const std::string& name : FilesIn(dir))
+                EXPECT_FALSE(name.starts_with('.')) << name; // no lock, no temporary file
+        }
+}
+
+// The reader of the progress has ended (as 2>&1 | head does once it has its lines): the first line
+// written raises SIGPIPE, which ends the run as Ctrl+C does.
+TEST_F(AudioExport, AProgressReaderThatEndedEndsTheRunCleanly) {
+    const fs::path book = scratch_ / "long.rtf";
+    WriteLongBook(book);
+    const fs::path dir = Dir("out");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const pid_t tool = Start({"--audio", dir.string(), "--format", "wav", "--voice", "en-us", "--jobs", "2",
+                              book.string()},
+                             0, "", 0, fds[1]);
+    ::close(fds[1]);
+    const ToolRun run = Finish(tool);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGPIPE) << run.status;
+    EXPECT_EQ(::kill(-tool, 0), -1) << "a worker outlived the tool";
+    const std::vector<std::string> left = FilesIn(dir);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "01 Chapter I.wav"), 0) << "not interrupted";
+    for (const std::string& name : left) {
+        EXPECT_FALSE(name.starts_with('.')) << name;
+        EXPECT_GT(ReadAudio(dir / name).Seconds(), 0.5) << name;
     }
 }
 

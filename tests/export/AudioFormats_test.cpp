@@ -23,6 +23,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -237,6 +238,45 @@ void ExpectLoudnessRules(const fs::path& path) {
     EXPECT_LE(loudness.Tail(), 5.0) << path;
 }
 
+// The voices of the defaults (no natural voice installed): Flite's rms narrates, Festival's HTS
+// voice speaks the dialogue.
+const std::vector<std::string> DefaultCredits{"Flite, voice flite:rms",
+                                              "Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)"};
+
+// Checks, through ExifTool (a reader apart from the TagLib that writes them), that file credits
+// exactly voices, in the fields its kind (its extension) keeps them in.
+void ExpectCredits(const fs::path& file, const std::string& kind, const std::vector<std::string>& voices) {
+    std::string one, listed; // one text, "; " between the voices; a list, as ExifTool joins it
+    for (const std::string& voice : voices) {
+        one += (one.empty() ? "" : "; ") + voice;
+        listed += (listed.empty() ? "" : ", ") + voice;
+    }
+    const std::string id3 = "[ID3v2_4] UserDefinedText: (NARRATOR) " + one;
+    // clang-format off
+    const std::map<std::string, std::vector<std::string>> fields{
+        {"m4b", {"[ItemList] Narrator: " + one}},
+        {"mp3", {id3}},
+        {"wav", {"[RIFF] Starring: " + one, id3}},
+        {"flac", {"[Vorbis] Performer: " + listed}},
+        {"ogg", {"[Vorbis] Performer: " + listed}},
+        {"opus", {"[Vorbis] Performer: " + listed}},
+    };
+    // clang-format on
+    const std::string command = "exiftool -a -G1 -s2 -Narrator -Performer -Starring -UserDefinedText '" +
+                                file.string() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::string expected;
+    for (const std::string& line : fields.at(kind))
+        expected += line + "\n";
+    EXPECT_EQ(out, expected) << file << " (exiftool comes with scripts/install-deps.sh test)";
+}
+
 class AudioFormats : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -253,8 +293,15 @@ class AudioFormats : public ::testing::Test {
 TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags) {
     const struct {
         std::string extension;
-        double frameSeconds; // one codec frame
-    } cases[] = {{"m4b", 1024 / 22050.0}, {"opus", 0.02}, {"mp3", 1152 / 22050.0}};
+        double headSlack; // how far the first sound may move from its place
+    } cases[] = {
+        // The edit list (MP4) and the Info tag's delay (MP3) skip the encoder's priming: every
+        // chapter's first sample is decoded where its mark is (a frame, 32 ms, early before); what
+        // stays is the codec's smear ahead of the voice's first sound. Opus is left its frame.
+        {"m4b", 0.005},
+        {"opus", 0.02 + 0.01},
+        {"mp3", 0.005},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const fs::path book = scratch_ / ("book." + c.extension);
@@ -265,7 +312,7 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
         Probe probe = ProbeFile(book);
         ASSERT_EQ(probe.chapters.size(), Headings.size());
         EXPECT_EQ(probe.chapters.front().first, 0);
-        EXPECT_NEAR(probe.lastChapterEnd, probe.duration, c.frameSeconds);
+        EXPECT_NEAR(probe.lastChapterEnd, probe.duration, 0.072); // at most a frame
         // Each chapter begins with its head pause: its first sound comes that long after its mark.
         const Loudness audio = Measure(book);
         for (size_t i = 0; i < Headings.size(); ++i) {
@@ -276,8 +323,7 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             while (at < audio.samples.size() && std::abs(audio.samples[at]) <= quiet)
                 ++at;
             const double head = double(at) / audio.rate - start;
-            // The codec's delay, or its smear ahead of a sound, moves it by at most a frame.
-            EXPECT_NEAR(head, 0.75, c.frameSeconds + 0.01) << Headings[i];
+            EXPECT_NEAR(head, 0.75, c.headSlack) << Headings[i];
         }
         EXPECT_GE(probe.coverWidth, 1400);
         EXPECT_EQ(probe.coverWidth, probe.coverHeight);
@@ -296,8 +342,9 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             ASSERT_TRUE(m4b.isValid());
             EXPECT_EQ(m4b.tag()->item("stik").toByte(), 2);
             EXPECT_EQ(m4b.tag()->item("\251nrt").toStringList().toString().to8Bit(true),
-                      "Flite, voice flite:rms");
+                      "Flite, voice flite:rms; Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)");
         }
+        ExpectCredits(book, c.extension, DefaultCredits);
         fs::remove(book);
     }
 }
@@ -332,7 +379,7 @@ TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
         SCOPED_TRACE(format);
         const fs::path dir = scratch_ / format;
         const ToolRun run = RunTool({"--audio", dir.string(), "--format", format, "--jobs", "2", "--voice", "en-gb-scotland",
-                                 Book.string()},
+                                 "--dialogue-voice", "en-us", Book.string()},
                                 scratch_ / "err.txt");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         for (const auto& [name, title, track] :
@@ -361,6 +408,10 @@ TEST_F(AudioFormats, EveryChapterFormatIsTaggedAndMeetsTheLoudnessRules) {
             EXPECT_EQ(probe.tags["track"] + total, std::string(track) + "/4") << file;
             EXPECT_NE(probe.tags["comment"].find("en-gb-scotland"), std::string::npos) << file;
             EXPECT_GE(probe.coverWidth, 1400) << file;
+            // The dialogue voice only where quoted speech is heard: in Chapter III, not in Chapter II.
+            std::vector<std::string> voices{"espeak-ng, voice en-gb-scotland"};
+            if (std::string(track) == "4") voices.push_back("espeak-ng, voice en-us (dialogue)");
+            ExpectCredits(file, format, voices);
         }
         ExpectLoudnessRules(dir / ("01 Chapter I." + format));
     }

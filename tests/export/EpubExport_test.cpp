@@ -173,7 +173,12 @@ TEST_F(EpubExport, TheBookPassesEpubcheckWithTheMetadataOfAReadAlongBook) {
           "<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>", "property=\"media:active-class\"",
           ">synchronizedAudioText<", ">tableOfContents<", ">readingOrder<", ">textual<", ">auditory<",
           "property=\"schema:accessibilityHazard\">none<", "property=\"schema:accessibilitySummary\"",
-          "properties=\"cover-image\"", "media-type=\"audio/mpeg\""})
+          "properties=\"cover-image\"", "media-type=\"audio/mpeg\"",
+          // Every voice heard, credited as a narrator: Flite's rms, Festival's for the dialogue.
+          "<dc:contributor id=\"narrator-1\">Flite, voice flite:rms</dc:contributor>",
+          "<meta property=\"role\" refines=\"#narrator-1\" scheme=\"marc:relators\">nrt</meta>",
+          "<dc:contributor id=\"narrator-2\">Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)</dc:contributor>",
+          "<meta property=\"role\" refines=\"#narrator-2\" scheme=\"marc:relators\">nrt</meta>"})
         EXPECT_NE(opf.find(line), std::string::npos) << line;
     // The whole book's duration is its chapters' within a second.
     const QRegularExpression duration("<meta property=\"media:duration\"( refines=\"[^\"]+\")?>([^<]+)<");
@@ -272,8 +277,10 @@ TEST_F(EpubExport, MakesAMissingFolderAndRefusesAnotherExtension) {
     const fs::path zip = scratch_ / "other" / "book.zip";
     EXPECT_EQ(Shell("cd " + scratch_.string() + " && " + Tool.string() + " --epub other/book.zip " +
                     Book.string() + " 2>" + (scratch_ / "zip.err").string()),
-              1);
-    EXPECT_EQ(Slurp(scratch_ / "zip.err").rfind("Unknown read-along book file type other/book.zip", 0), 0u)
+              2);
+    EXPECT_EQ(Slurp(scratch_ / "zip.err")
+                  .rfind("pathwend-export: --epub needs a file ending in .epub, not 'other/book.zip'", 0),
+              0u)
         << Slurp(scratch_ / "zip.err");
     EXPECT_FALSE(fs::exists(zip.parent_path()));
 }
