@@ -22,6 +22,7 @@
 #include "export/writers/EpubWriter.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -80,22 +81,51 @@ std::time_t ModifiedTime() {
     return std::time(nullptr);
 }
 
-// How long an audio file plays, in milliseconds, as FFmpeg, on which players build, reads it.
+// How long an audio file plays, in milliseconds: its samples as FFmpeg, on which players build,
+// decodes them, the encoder's delay and padding dropped as the file's own tag says. (The length
+// the container gives counts whole frames, delay and padding included: some 40 to 70 ms more.)
 int64_t PlayingTime(const std::string& path) {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         throw std::runtime_error("Cannot read " + path + ": not an audio file");
-    const bool known = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0;
-    const int64_t duration = format->duration;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int64_t samples = 0;
+    int rate = 0;
+    bool ok = packet && frame && avformat_find_stream_info(format, nullptr) >= 0;
+    const int stream = ok ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    if (stream >= 0) {
+        const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        ok = decoder && avcodec_parameters_to_context(decoder, parameters) >= 0 &&
+             avcodec_open2(decoder, codec, nullptr) >= 0;
+        rate = parameters->sample_rate;
+        const auto drain = [&] {
+            while (avcodec_receive_frame(decoder, frame) == 0)
+                samples += frame->nb_samples;
+        };
+        while (ok && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0) drain();
+            av_packet_unref(packet);
+        }
+        if (ok && avcodec_send_packet(decoder, nullptr) >= 0) drain();
+    }
+    avcodec_free_context(&decoder);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
     avformat_close_input(&format);
-    if (!known) throw std::runtime_error("Cannot read " + path + ": its length is not known");
-    return av_rescale(duration, 1000, AV_TIME_BASE);
+    if (!ok || stream < 0 || rate <= 0 || samples <= 0)
+        throw std::runtime_error("Cannot read " + path + ": its length is not known");
+    return (samples * 1000 + rate / 2) / rate;
 }
 
 // Gives the complete book its final name; without force never over a file that appeared meanwhile.
 void Publish(const fs::path& part, const fs::path& target, const std::string& shown, bool force) {
-    const int result = force ? std::rename(part.c_str(), target.c_str())
-                             : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    const int result = force
+                           ? std::rename(part.c_str(), target.c_str())
+                           : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (result == 0) return;
     if (!force && (errno == EINVAL || errno == ENOSYS)) { // no NOREPLACE here: a hard link refuses too
         if (::link(part.c_str(), target.c_str()) == 0) return;
@@ -109,7 +139,8 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     const fs::path target = fs::absolute(options.epubFile);
     const std::string& shown = options.epubFile; // in messages: the name as the user gave it
     RefuseTaken(target, shown, options.force,
-                "name the book's file, such as " + (fs::path(shown) / (std::string(book::Title) + ".epub")).string());
+                "name the book's file, such as " +
+                    (fs::path(shown) / (std::string(book::Title) + ".epub")).string());
     std::error_code error;
     // A missing folder is made, as the other exports make theirs.
     if (fs::create_directories(target.parent_path(), error); error)
