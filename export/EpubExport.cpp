@@ -123,9 +123,8 @@ int64_t PlayingTime(const std::string& path) {
 
 // Gives the complete book its final name; without force never over a file that appeared meanwhile.
 void Publish(const fs::path& part, const fs::path& target, const std::string& shown, bool force) {
-    const int result = force
-                           ? std::rename(part.c_str(), target.c_str())
-                           : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    const int result = force ? std::rename(part.c_str(), target.c_str())
+                             : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (result == 0) return;
     if (!force && (errno == EINVAL || errno == ENOSYS)) { // no NOREPLACE here: a hard link refuses too
         if (::link(part.c_str(), target.c_str()) == 0) return;
@@ -139,8 +138,7 @@ void ExportEpub(const ExportOptions& options, std::ostream& progress, bool termi
     const fs::path target = fs::absolute(options.epubFile);
     const std::string& shown = options.epubFile; // in messages: the name as the user gave it
     RefuseTaken(target, shown, options.force,
-                "name the book's file, such as " +
-                    (fs::path(shown) / (std::string(book::Title) + ".epub")).string());
+                "name the book's file, such as " + (fs::path(shown) / (std::string(book::Title) + ".epub")).string());
     std::error_code error;
     // A missing folder is made, as the other exports make theirs.
     if (fs::create_directories(target.parent_path(), error); error)

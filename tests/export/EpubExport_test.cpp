@@ -93,8 +93,7 @@ std::map<std::string, Heard> CaptionsBySentence(const std::string& vtt) {
         Heard& heard = sentences[id];
         if (heard.begin < 0) heard.begin = ms(times[0]);
         heard.end = ms(times[1]);
-        heard.text =
-            (QString::fromStdString(heard.text) + ' ' + lines.mid(2).join(' ')).simplified().toStdString();
+        heard.text = (QString::fromStdString(heard.text) + ' ' + lines.mid(2).join(' ')).simplified().toStdString();
     }
     return sentences;
 }
@@ -107,8 +106,7 @@ std::map<std::string, Heard> OverlayBySentence(const std::string& smil, const st
     while (page.readNext() != QXmlStreamReader::EndDocument && !page.hasError()) {
         if (page.isStartElement() && page.name() == u"span") {
             const std::string id = page.attributes().value("id").toString().toStdString();
-            spans[id] =
-                page.readElementText(QXmlStreamReader::IncludeChildElements).simplified().toStdString();
+            spans[id] = page.readElementText(QXmlStreamReader::IncludeChildElements).simplified().toStdString();
         }
     }
     EXPECT_FALSE(page.hasError()) << page.errorString().toStdString();
@@ -140,9 +138,9 @@ class EpubExport : public ::testing::Test {
         fs::create_directories(scratch_ / "first");
         fs::create_directories(scratch_ / "second");
         for (const char* name : {"first", "second"})
-            exitCodes_[name] = Shell("SOURCE_DATE_EPOCH=" + std::string(Epoch) + " " + Tool.string() +
-                                     " --epub " + (scratch_ / name / "book.epub").string() + " --jobs 2 " +
-                                     Book.string() + " 2>" + (scratch_ / name).string() + ".err");
+            exitCodes_[name] = Shell("SOURCE_DATE_EPOCH=" + std::string(Epoch) + " " + Tool.string() + " --epub " +
+                                     (scratch_ / name / "book.epub").string() + " --jobs 2 " + Book.string() +
+                                     " 2>" + (scratch_ / name).string() + ".err");
         exitCodes_["captions"] = Shell(Tool.string() + " --audio " + (scratch_ / "captions").string() +
                                        " --format mp3 --captions " + Book.string() + " 2>/dev/null");
     }
@@ -166,22 +164,20 @@ TEST_F(EpubExport, TheBookPassesEpubcheckWithTheMetadataOfAReadAlongBook) {
     EXPECT_EQ(epub.names.front(), "mimetype");
     EXPECT_TRUE(epub.stored.at("mimetype"));
     EXPECT_EQ(epub.files.at("mimetype"), "application/epub+zip");
-    for (const char* name : {"EPUB/nav.xhtml", "EPUB/cover.jpg", "EPUB/chapter-00.xhtml",
-                             "EPUB/chapter-03.smil", "EPUB/audio/chapter-03.mp3"})
+    for (const char* name : {"EPUB/nav.xhtml", "EPUB/cover.jpg", "EPUB/chapter-00.xhtml", "EPUB/chapter-03.smil",
+                             "EPUB/audio/chapter-03.mp3"})
         EXPECT_EQ(epub.files.count(name), 1u) << name;
     const std::string opf = epub.files.at("EPUB/package.opf");
     for (const char* line :
-         {"<dc:title>Pathwend</dc:title>", "<dc:creator>Tolliver</dc:creator>",
-          "<dc:language>en</dc:language>", "<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>",
-          "property=\"media:active-class\"", ">synchronizedAudioText<", ">tableOfContents<", ">readingOrder<",
-          ">textual<", ">auditory<", "property=\"schema:accessibilityHazard\">none<",
-          "property=\"schema:accessibilitySummary\"", "properties=\"cover-image\"",
-          "media-type=\"audio/mpeg\"",
+         {"<dc:title>Pathwend</dc:title>", "<dc:creator>Tolliver</dc:creator>", "<dc:language>en</dc:language>",
+          "<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>", "property=\"media:active-class\"",
+          ">synchronizedAudioText<", ">tableOfContents<", ">readingOrder<", ">textual<", ">auditory<",
+          "property=\"schema:accessibilityHazard\">none<", "property=\"schema:accessibilitySummary\"",
+          "properties=\"cover-image\"", "media-type=\"audio/mpeg\"",
           // Every voice heard, credited as a narrator: Flite's rms, Festival's for the dialogue.
           "<dc:contributor id=\"narrator-1\">Flite, voice flite:rms</dc:contributor>",
           "<meta property=\"role\" refines=\"#narrator-1\" scheme=\"marc:relators\">nrt</meta>",
-          "<dc:contributor id=\"narrator-2\">Festival, voice festival:cmu_us_slt_arctic_hts "
-          "(dialogue)</dc:contributor>",
+          "<dc:contributor id=\"narrator-2\">Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)</dc:contributor>",
           "<meta property=\"role\" refines=\"#narrator-2\" scheme=\"marc:relators\">nrt</meta>"})
         EXPECT_NE(opf.find(line), std::string::npos) << line;
     // The whole book's duration is its chapters' within a second.
@@ -208,8 +204,7 @@ TEST_F(EpubExport, TheBookPassesEpubcheckWithTheMetadataOfAReadAlongBook) {
         std::string::npos)
         << epub.files.at("EPUB/chapter-02.xhtml");
     const std::string chapterOne = epub.files.at("EPUB/chapter-01.xhtml");
-    EXPECT_NE(chapterOne.find("<h1 class=\"centre\"><span id=\"s1\"><b>CHAPTER I.</b></span></h1>"),
-              std::string::npos)
+    EXPECT_NE(chapterOne.find("<h1 class=\"centre\"><span id=\"s1\"><b>CHAPTER I.</b></span></h1>"), std::string::npos)
         << chapterOne;
 
     // Debian's epubcheck is a jar; started through Java it needs no handler for jars.
@@ -246,11 +241,10 @@ TEST_F(EpubExport, EverySentenceIsHighlightedFromItsCaptionsStartToTheNextSenten
                     {"03 Chapter III.vtt", "chapter-03"}};
     for (const auto& c : chapters) {
         SCOPED_TRACE(c.document);
-        const std::map<std::string, Heard> captions =
-            CaptionsBySentence(Slurp(scratch_ / "captions" / c.captions));
-        const std::map<std::string, Heard> overlay =
-            OverlayBySentence(epub.files.at("EPUB/" + c.document + ".smil"),
-                              epub.files.at("EPUB/" + c.document + ".xhtml"), c.document + ".xhtml");
+        const std::map<std::string, Heard> captions = CaptionsBySentence(Slurp(scratch_ / "captions" / c.captions));
+        const std::map<std::string, Heard> overlay = OverlayBySentence(
+            epub.files.at("EPUB/" + c.document + ".smil"), epub.files.at("EPUB/" + c.document + ".xhtml"),
+            c.document + ".xhtml");
         const QRegularExpression declared("<meta property=\"media:duration\" refines=\"#" +
                                           QString::fromStdString(c.document) + "-overlay\">([^<]+)<");
         const int64_t duration = ClockMs(declared.match(QString::fromStdString(opf)).captured(1));
@@ -275,14 +269,12 @@ TEST_F(EpubExport, EverySentenceIsHighlightedFromItsCaptionsStartToTheNextSenten
         // The declared length is the audio's as FFmpeg decodes it (not the container's frames).
         const fs::path audio = scratch_ / (c.document + ".mp3");
         std::ofstream(audio, std::ios::binary) << epub.files.at("EPUB/audio/" + c.document + ".mp3");
-        const fs::path pcm = scratch_ / (c.document + ".pcm");
+        const fs::path pcm = scratch_ / (c.document + ".pcm"), rateFile = scratch_ / (c.document + ".rate");
         ASSERT_EQ(Shell("ffmpeg -v error -y -i " + audio.string() + " -f s16le -ac 1 " + pcm.string()), 0);
-        const fs::path rateFile = scratch_ / (c.document + ".rate");
         ASSERT_EQ(Shell("ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 " +
                         audio.string() + " >" + rateFile.string()),
                   0);
-        const int rate = std::stoi(Slurp(rateFile));
-        const double decodedMs = double(fs::file_size(pcm)) / 2 * 1000 / rate;
+        const double decodedMs = double(fs::file_size(pcm)) / 2 * 1000 / std::stoi(Slurp(rateFile));
         EXPECT_NEAR(double(duration), decodedMs, 1.0);
     }
 }
@@ -316,11 +308,10 @@ TEST_F(EpubExport, AFullDiskLeavesNoFileAndSaysWhy) {
         const std::string unshare = ::getuid() == 0 ? "unshare -m" : "unshare -rm";
         const int status = Shell(
             unshare + " sh -c 'mount -t tmpfs -o size=" + std::to_string(size) + " tmpfs " + disk.string() +
-            " 2>/dev/null || exit 99; " + Tool.string() + " --epub " + target.string() + " " + Book.string() +
-            " 2>" + (scratch_ / "disk.err").string() + "; echo $? >" + (scratch_ / "disk.rc").string() +
-            "; ls -A " + disk.string() + " >" + (scratch_ / "disk.ls").string() + "' 2>/dev/null");
-        if (status != 0)
-            GTEST_SKIP() << "no tmpfs can be mounted here (unshare -m, mount): the full disk is not tried";
+            " 2>/dev/null || exit 99; " + Tool.string() + " --epub " + target.string() + " " + Book.string() + " 2>" +
+            (scratch_ / "disk.err").string() + "; echo $? >" + (scratch_ / "disk.rc").string() + "; ls -A " +
+            disk.string() + " >" + (scratch_ / "disk.ls").string() + "' 2>/dev/null");
+        if (status != 0) GTEST_SKIP() << "no tmpfs can be mounted here (unshare -m, mount): the full disk is not tried";
         const std::string err = Slurp(scratch_ / "disk.err");
         EXPECT_EQ(Slurp(scratch_ / "disk.rc"), "1\n") << size << ": " << err;
         EXPECT_NE(err.find(target.string()), std::string::npos) << err;
