@@ -19,6 +19,29 @@ namespace {
 
 // Samples quieter than this are the pauses between words and sentences (about -54 dBFS).
 constexpr int SilenceLevel = 64;
+// Speech is heard where 10 ms of it are louder than -50 dBFS (RMS): a voice may open a sentence
+// with a fainter sound and a pause before its first word is heard.
+constexpr double HeardLevel = 32768 * 0.0031623;
+
+// The first sample at or after from (and before to) where samples are heard: the first as loud as
+// HeardLevel in the first 10 ms that are; from when none are.
+int64_t HeardFrom(const std::vector<int16_t>& samples, int64_t from, int64_t to, int sampleRate) {
+    const int64_t window = std::max(1, sampleRate / 100);
+    to = std::min<int64_t>(to, static_cast<int64_t>(samples.size()));
+    double energy = 0;
+    for (int64_t i = from; i < to; ++i) {
+        energy += double(samples[size_t(i)]) * samples[size_t(i)];
+        if (i - from >= window) energy -= double(samples[size_t(i - window)]) * samples[size_t(i - window)];
+        const int64_t span = std::min(window, i - from + 1);
+        if (span == window && energy / double(window) > HeardLevel * HeardLevel) {
+            int64_t at = i - window + 1; // the window's first sample as loud as that
+            while (at < i && std::abs(samples[size_t(at)]) <= HeardLevel)
+                ++at;
+            return at;
+        }
+    }
+    return from;
+}
 
 bool IsBlank(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -199,6 +222,7 @@ void CaptionRecorder::Begin(std::string_view bookText, std::span<const WordPlace
     words_.clear();
     textStart_ = written_;
     first_ = last_ = -1;
+    heard_.clear();
 }
 
 void CaptionRecorder::Word(size_t spokenBegin, size_t spokenEnd, int64_t sample) {
@@ -209,6 +233,7 @@ void CaptionRecorder::Word(size_t spokenBegin, size_t spokenEnd, int64_t sample)
 }
 
 void CaptionRecorder::Add(std::span<const int16_t> samples) {
+    heard_.insert(heard_.end(), samples.begin(), samples.end());
     for (size_t i = 0; i < samples.size(); ++i)
         if (std::abs(samples[i]) > SilenceLevel) {
             if (first_ < 0) first_ = written_ + static_cast<int64_t>(i);
@@ -218,9 +243,20 @@ void CaptionRecorder::Add(std::span<const int16_t> samples) {
 }
 
 void CaptionRecorder::End() {
-    if (first_ >= 0)
-        for (CaptionCue& cue : SentenceCues(text_, first_, last_ + 1, words_, sampleRate_, sentence_))
+    if (first_ >= 0) {
+        std::vector<CaptionCue> cues = SentenceCues(text_, first_, last_ + 1, words_, sampleRate_, sentence_);
+        // Each cue starts where its first word is heard; the one before it runs on to there.
+        for (size_t i = 0; i < cues.size(); ++i) {
+            const int64_t heard =
+                textStart_ + HeardFrom(heard_, cues[i].start - textStart_, cues[i].end - textStart_, sampleRate_);
+            if (heard <= cues[i].start || heard >= cues[i].end) continue;
+            cues[i].start = heard;
+            if (i > 0) cues[i - 1].end = heard;
+        }
+        for (CaptionCue& cue : cues)
             cues_.push_back(std::move(cue));
+    }
+    heard_.clear();
     text_.clear();
     words_.clear();
     first_ = last_ = -1;

@@ -54,7 +54,8 @@ std::string CaptionsPath(std::string_view audioPath);
 // Collects the cues of one chapter while it is synthesized: each sentence's samples go through
 // Add between Begin and End, in order, and its word events through Word. A sentence runs from its
 // first to its last audible sample (the pauses around it are left out) and is cut as SentenceCues
-// says; a sentence with no audible sample or no text makes no cue.
+// says, each cue starting where its first word is heard (10 ms louder than -50 dBFS) when that is
+// later than the word's event; a sentence with no audible sample or no text makes no cue.
 class CaptionRecorder {
   public:
     explicit CaptionRecorder(int sampleRate) : sampleRate_(sampleRate) {}
@@ -78,6 +79,7 @@ class CaptionRecorder {
     std::string text_;       // Windows-1252
     std::vector<WordPlace> places_;
     std::vector<TimedWord> words_;
+    std::vector<int16_t> heard_; // the sentence's samples
     std::vector<CaptionCue> cues_;
 };
 

@@ -42,6 +42,33 @@ TEST(Captions, OneCuePerAudibleSentenceCutWhereTheWordsAreHeard) {
     EXPECT_EQ(CaptionsPath("a.b/name"), "a.b/name.vtt");
 }
 
+// A voice that opens a sentence with a faint sound (about -52 dBFS) and a pause before its first
+// word: the cue starts where the word is heard, the cue before it runs on to there.
+TEST(Captions, ACueStartsWhereItsFirstWordIsHeard) {
+    CaptionRecorder recorder(1000);
+    const std::string text = "In the end.";
+    const std::vector<WordPlace> places{{0, 0}, {3, 3}, {7, 7}};
+    recorder.Begin("Before.", std::vector<WordPlace>{{0, 0}});
+    recorder.Word(0, 6, 0);
+    recorder.Add(std::vector<int16_t>(400, 3000));
+    recorder.End();
+    recorder.Begin(text, places);
+    recorder.Word(0, 2, 0);
+    recorder.Word(3, 6, 200);
+    std::vector<int16_t> sound;
+    for (int i = 0; i < 30; ++i)
+        sound.push_back(i % 2 ? 80 : -80);
+    sound.resize(150, 0);
+    for (int i = 0; i < 300; ++i)
+        sound.push_back(i % 2 ? 2000 : -2000);
+    recorder.Add(sound);
+    recorder.End();
+    ASSERT_EQ(recorder.Cues().size(), 2u);
+    EXPECT_EQ(recorder.Cues()[0].start, 0);
+    EXPECT_EQ(recorder.Cues()[1].start, 400 + 150);
+    EXPECT_EQ(recorder.Cues()[1].end, 400 + 450);
+}
+
 TEST(SentenceCues, ALongSentenceIsCutBetweenWordsIntoTwoLinesOf42Characters) {
     // 10 samples a second, no word timed: words are placed by their characters. Pieces come out
     // about equally long.
