@@ -62,7 +62,10 @@ struct LoadedVoice {
     double gain = 1;
 };
 
-std::string NotInstalled(std::string_view name) {
+std::string NotInstalled(std::string_view voice) {
+    // As the hub names it (a voice name reaches the engine in lower case).
+    const PiperKnownVoice* known = FindPiperKnownVoice(voice);
+    const std::string_view name = known ? known->voice.name : voice;
     return "The voice piper:" + std::string(name) +
            " is not installed: get it with \"Get natural voices...\" in the Voice menu, or with "
            "pathwend-export --get-voice " +
