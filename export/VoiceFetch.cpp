@@ -63,7 +63,8 @@ std::pair<const EngineRow*, std::string> ShopOf(std::string_view name) {
 } // namespace
 
 void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
-    const auto [row, voice] = ShopOf(name);
+    const auto [row, named] = ShopOf(name);
+    const std::string voice = named; // a lambda below takes it, which it cannot take of a binding
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point drawn{};
