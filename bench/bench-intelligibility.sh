@@ -169,4 +169,12 @@ for ear, voice in best.items():
     verdict = "yes" if voice == chosen else f"no, {voice} is"
     print(f"the default ({chosen}) is the installed voice {ear} hears best: {verdict}")
 PY
-[ -z "${PATHWEND_KEEP_HEARD:-}" ] || { cp "$tmp/book.txt" "$PATHWEND_KEEP_HEARD/book.txt"; cp "$tmp/heard" "$PATHWEND_KEEP_HEARD/"; }
+# PATHWEND_KEEP_HEARD=DIR keeps the sentences and what each ear heard of each voice, for a look at
+# the words it got wrong: DIR/book*.txt, DIR/VOICE/heard.txt (pocketsphinx) and whisper.txt.
+if [ -n "${PATHWEND_KEEP_HEARD:-}" ]; then
+  cp "$tmp"/book*.txt "$PATHWEND_KEEP_HEARD/"
+  while IFS=$'\t' read -r voice _ _ heard _; do
+    mkdir -p "$PATHWEND_KEEP_HEARD/${voice//[:\/]/_}"
+    cp "$heard" "$PATHWEND_KEEP_HEARD/${voice//[:\/]/_}/"
+  done <"$tmp/heard"
+fi

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
             }
             monitor.WaitForQuiet();
             const double used = CpuMs() - monitor.ReaderCpuMs() - cpu;
-            std::printf("  reading %.0f min (%zu sentences): CPU %.0f %% of a core; resident %.0f MB after it, %.0f MB "
+            std::printf("  reading %g min (%zu sentences): CPU %.0f %% of a core; resident %.0f MB after it, %.0f MB "
                         "before, peak %.0f MB\n",
                         minutes, said, 100 * used / Ms(Clock::now() - t0), ResidentMb("VmRSS:"), before,
                         ResidentMb("VmHWM:"));
