@@ -38,8 +38,11 @@ model=${XDG_DATA_HOME:-$HOME/.local/share}/pathwend/voices/$voice.onnx
 bench_python piper piper-tts || { echo "skipped: piper-tts could not be installed"; exit 0; }
 runs=${RUNS:-3}
 two_cores
-[ "${#cpus[@]}" -gt 0 ] || { echo "skipped: needs three cores or more, to run on two of them"; exit 0; }
-one_core=(taskset -c "${cpus[2]%%,*}")
+# One core for the real-time factor: the first of the two (on a machine of two, the first).
+one_core=()
+if [ "${#cpus[@]}" -gt 0 ]; then one_core=(taskset -c "${cpus[2]%%[,-]*}")
+elif command -v taskset >/dev/null; then one_core=(taskset -c "$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | cut -d, -f1 | cut -d- -f1)")
+fi
 cores=$("${cpus[@]}" nproc)
 
 # The peer: piper's own program, its ONNX Runtime given PIPER_THREADS threads, by default as many
@@ -139,7 +142,7 @@ if [ "$chapters" != 0 ] && [ "$chapters" != all ]; then
   part=$tmp/part.rtf
 fi
 "$tool" --transcript "$part" | sed -e 's/<[^>]*>//g' >"$tmp/part.txt"
-echo "machine: $(nproc) cores, run on ${cpus[*]}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) cores, run on ${cpus[*]:-all of them}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "voice: piper:$voice ($model); piper-tts $("$python" -m pip show piper-tts | awk '/^Version/ { print $2 }')"
 echo "rounds: $([ "$part" = "$book" ] && echo "the whole book" || echo "the preface and the first $chapters chapters"), $(wc -l <"$tmp/part.txt") texts, $(wc -w <"$tmp/part.txt") words"
 for r in $(seq "$runs"); do
