@@ -24,16 +24,9 @@ jobs=${JOBS:-2}
 runs=${RUNS:-3}
 two_cores
 
-# The book, or its first chapters: the RTF cut before the heading of the chapter after the last.
+# The book, or its first chapters.
 if [ -n "$chapters" ]; then
-  python3 - "$book" "$chapters" >"$tmp/book.rtf" <<'PY'
-import re, sys
-rtf = open(sys.argv[1], encoding="latin-1").read()
-numerals = ["I","II","III","IV","V","VI","VII","VIII","IX","X","XI","XII","XIII","XIV","XV","XVI","XVII"]
-cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])] + "\\")
-if cut < 0: cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])])
-print(rtf if cut < 0 else rtf[:rtf.rfind("\\par", 0, cut)] + "}")
-PY
+  first_chapters "$book" "$chapters" "$tmp/book.rtf"
   book="$tmp/book.rtf"
 fi
 "$tool" --transcript "$book" | sed -e 's/<[^>]*>//g' >"$tmp/book.txt"

@@ -6,7 +6,7 @@
 measure() {
   if ! /usr/bin/time -v "$@" >"$tmp/out" 2>"$tmp/time"; then
     echo "failed: $*" >&2
-    tail -5 "$tmp/time" >&2
+    grep -v -P '^\t' "$tmp/time" | tail -5 >&2
     return 1
   fi
   awk -F': ' '
@@ -24,13 +24,28 @@ audio_seconds() {
 }
 
 # Sets cpus to a taskset command for two of the cores this process may use, when it may use more
-# (empty otherwise): the benchmarks compare on two cores whatever the machine has.
+# (empty otherwise): the benchmarks compare on two cores whatever the machine has. CORES names
+# them instead (CORES=2,3: away from the first core, which takes most interrupts).
 two_cores() {
   cpus=()
   command -v taskset >/dev/null || return 0
+  [ -z "${CORES:-}" ] || { cpus=(taskset -c "$CORES"); return 0; }
   local allowed
   read -r -a allowed < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
     awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) printf "%d ", c } END { print "" }')
   [ "${#allowed[@]}" -gt 2 ] && cpus=(taskset -c "${allowed[0]},${allowed[1]}")
   return 0
+}
+
+# Writes the book's first N chapters to a new RTF file: the book cut before the heading of the
+# chapter after the last (the whole book when it has no such chapter).
+first_chapters() { # book n out
+  python3 - "$1" "$2" >"$3" <<'PY'
+import sys
+rtf = open(sys.argv[1], encoding="latin-1").read()
+numerals = ["I","II","III","IV","V","VI","VII","VIII","IX","X","XI","XII","XIII","XIV","XV","XVI","XVII"]
+cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])] + "\\")
+if cut < 0: cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])])
+print(rtf if cut < 0 else rtf[:rtf.rfind("\\par", 0, cut)] + "}")
+PY
 }

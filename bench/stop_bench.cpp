@@ -5,8 +5,9 @@
 // in the pause after a sentence's last word go on with the next sentence (all should). The window
 // runs offscreen on the shipped book; the keys come from timers inside its event loop, as a key
 // press would.
-// Usage: stop_bench espeak|service [runs]; run by bench/bench-stop.sh, which provides a private
-// sound server with a null sink (and the speech service).
+// Usage: stop_bench builtin|service [runs]; run by bench/bench-stop.sh, which provides a private
+// sound server with a null sink (and the speech service). builtin: the voices linked as libraries,
+// the natural ones a listener who chose nothing hears (a neural voice where one is installed).
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "bench/SpeechBench.h"
 #include "platform/widgets/TRichEdit.h"
 #include "speech/EngineChoice.h"
+#include "speech/Voices.h"
 #include "tests/e2e/SinkMonitor.h"
 #include "window/ListeningMenu.h"
 #include "window/PathwendMain.h"
@@ -194,7 +196,13 @@ int main(int argc, char** argv) {
                 std::printf(" %.0f", m);
             std::printf(")\n");
         };
-        std::printf("engine: %s\n", service ? "speech service" : "espeak-ng");
+        if (service) {
+            std::printf("engine: speech service\n");
+        } else {
+            const VoiceSettings natural = NaturalVoiceSettings();
+            std::printf("engine: the built-in voices, narrator %s, dialogue %s\n", natural.narrator.c_str(),
+                        natural.dialogue.empty() ? natural.narrator.c_str() : natural.dialogue.c_str());
+        }
         report("Stop -> silence", stop);
         report("Close -> silence", close);
         report("sentence back -> its first sound", back);

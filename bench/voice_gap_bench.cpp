@@ -5,13 +5,19 @@
 //                          leaves between the same two sentences in one text (its own pause)
 //   Stop -> silence        Cancel in the middle of a sentence until the sink is silent
 //   idle CPU               the process's CPU over two seconds with nothing to say
-// Usage: voice_gap_bench VOICE [runs]   (bench-voice-gap.sh starts the sink)
+//   reading                with minutes given: the paragraph sentence after sentence for that
+//                          long, each announced ahead; the CPU it took and the resident memory
+//                          after it, against before it
+// Usage: voice_gap_bench VOICE [runs] [minutes]   (bench-voice-gap.sh starts the sink)
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +30,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using pathwend::bench::AsSapi;
 using pathwend::bench::Ms;
+using pathwend::bench::Paragraph;
 using pathwend::e2e::SinkMonitor;
 
 const std::u16string First = u"<VOICE REQUIRED=\"Name=Microsoft Sam\">The lamp burned low in the hall.</VOICE>";
@@ -53,6 +61,14 @@ double CpuMs() {
            usage.ru_stime.tv_usec / 1e3;
 }
 
+// A line of /proc/self/status in MB: "VmRSS:" the resident memory now, "VmHWM:" its peak.
+double ResidentMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field)) return std::atof(line.c_str() + std::strlen(field)) / 1024;
+    return 0;
+}
+
 void Report(const char* what, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::printf("  %-34s median %6.0f ms  (range %.0f to %.0f)\n", what, values[values.size() / 2], values.front(),
@@ -63,11 +79,12 @@ void Report(const char* what, std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: voice_gap_bench VOICE [runs]\n");
+        std::fprintf(stderr, "usage: voice_gap_bench VOICE [runs] [minutes]\n");
         return 2;
     }
     const std::string voiceName = argv[1];
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const double minutes = argc > 3 ? std::atof(argv[3]) : 0;
     try {
         SinkMonitor monitor;
         auto engine = pathwend::NewVoicePlayer();
@@ -111,6 +128,23 @@ int main(int argc, char** argv) {
         Report("gap, one text (the voice's own)", together);
         Report("Stop -> silence", stop);
         Report("CPU over 2 s idle", idle);
+        if (minutes > 0) {
+            const double before = ResidentMb("VmRSS:");
+            const double cpu = CpuMs() - monitor.ReaderCpuMs();
+            const Clock::time_point t0 = Clock::now();
+            const auto end = t0 + std::chrono::duration<double, std::ratio<60>>(minutes);
+            size_t said = 0;
+            for (; Clock::now() < end; ++said) {
+                engine->Prepare(AsSapi(Paragraph[(said + 1) % std::size(Paragraph)]), voice);
+                engine->Speak(AsSapi(Paragraph[said % std::size(Paragraph)]), [] {}, voice);
+            }
+            monitor.WaitForQuiet();
+            const double used = CpuMs() - monitor.ReaderCpuMs() - cpu;
+            std::printf("  reading %g min (%zu sentences): CPU %.0f %% of a core; resident %.0f MB after it, %.0f MB "
+                        "before, peak %.0f MB\n",
+                        minutes, said, 100 * used / Ms(Clock::now() - t0), ResidentMb("VmRSS:"), before,
+                        ResidentMb("VmHWM:"));
+        }
         engine->Close();
         return 0;
     } catch (const std::exception& error) {
