@@ -43,7 +43,7 @@ san-build: san-configure
 # windows on a real X display are left to the normal build: libxkbcommon-x11 hands strndup a
 # string without its end, which AddressSanitizer's strndup reports as its own overflow.
 san-test: san-build
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu|Accessibility|WithoutABus|Screen)'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^Window(Speech|VoiceMenu|Accessibility|WithoutABus|Screen|FrozenBus)'
 
 # Fuzzes every target for SECONDS each (make fuzz SECONDS=600), its corpus kept in the build folder.
 fuzz: san-build
