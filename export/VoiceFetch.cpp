@@ -1,7 +1,6 @@
 #include "export/VoiceFetch.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -13,37 +12,6 @@
 
 namespace pathwend {
 namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void TakeStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-// While it lives, a stop signal only marks the download to be cancelled: the download then
-// ends between two pieces of a file, and the shop leaves no file of the voice half-written.
-class CancelOnStopSignal {
-  public:
-    CancelOnStopSignal() {
-        stopSignal = 0;
-        struct sigaction take {};
-        take.sa_handler = TakeStopSignal;
-        sigemptyset(&take.sa_mask);
-        for (size_t i = 0; i < std::size(Signals); ++i)
-            taken_[i] = AnswersStopSignal(Signals[i]) && sigaction(Signals[i], &take, &previous_[i]) == 0;
-    }
-    ~CancelOnStopSignal() {
-        for (size_t i = 0; i < std::size(Signals); ++i)
-            if (taken_[i]) sigaction(Signals[i], &previous_[i], nullptr);
-    }
-    CancelOnStopSignal(const CancelOnStopSignal&) = delete;
-    CancelOnStopSignal& operator=(const CancelOnStopSignal&) = delete;
-
-  private:
-    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[std::size(Signals)]{};
-    bool taken_[std::size(Signals)] = {};
-};
 
 // The row whose shop has the voice, and the voice's name with the row's prefix.
 std::pair<const EngineRow*, std::string> ShopOf(std::string_view name) {
@@ -92,9 +60,13 @@ void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
         err << '\r' << line << std::flush;
     };
     {
-        CancelOnStopSignal signals;
+        // A stop signal only cancels the download, between two pieces of a file: the shop then
+        // leaves no file of the voice half-written.
+        const StopSignals signals;
+        int stopSignal = 0;
         try {
             row->shop->get(voice, [&](int64_t done, int64_t total) {
+                if (!stopSignal) stopSignal = signals.Take();
                 if (stopSignal) return false;
                 draw(done, total);
                 return true;
@@ -107,6 +79,9 @@ void FetchVoice(std::string_view name, std::ostream& err, bool terminal) {
                                             "goes on from there",
                                         stopSignal);
             throw;
+        }
+        // One that came as the download ended changes nothing: the voice is whole.
+        while (signals.Take()) {
         }
     }
     if (terminal && lineLength) err << '\n';

@@ -111,14 +111,7 @@ class PiperSynth final : public Synthesizer {
         return voices;
     }
 
-    std::string VoiceProblem(std::string_view voice) override {
-        const std::vector<std::string> installed = InstalledPiperVoices(VoiceFolder());
-        const std::string lower = LowerAscii(voice);
-        if (std::none_of(installed.begin(), installed.end(),
-                         [&](const std::string& name) { return LowerAscii(name) == lower; }))
-            return NotInstalled(voice);
-        return RuntimeProblem();
-    }
+    std::string VoiceProblem(std::string_view voice) override { return CheckVoice(voice).problem; }
 
     VoiceCheck CheckVoice(std::string_view voice) override {
         for (const std::string& name : InstalledPiperVoices(VoiceFolder()))
@@ -206,10 +199,18 @@ class PiperSynth final : public Synthesizer {
         return first != std::string::npos && last > first ? name.substr(first + 1, last - first - 1) : name;
     }
 
+    // The name a voice is installed under, looked for in the voice folder once: every sentence
+    // asks for its rate and its voice.
     std::string InstalledName(std::string_view voice) {
+        const std::string key = VoiceFolder() + "/" + LowerAscii(voice);
+        {
+            std::lock_guard lock(loadMutex_);
+            if (auto it = names_.find(key); it != names_.end()) return it->second;
+        }
         const VoiceCheck check = CheckVoice(voice);
         if (check.name.empty()) throw std::runtime_error(check.problem);
-        return check.name;
+        std::lock_guard lock(loadMutex_);
+        return names_.emplace(key, check.name).first->second;
     }
 
     const PiperConfig& Config(std::string_view voice) {
@@ -224,10 +225,11 @@ class PiperSynth final : public Synthesizer {
 
     std::shared_ptr<LoadedVoice> Load(std::string_view voice) {
         const std::string name = InstalledName(voice);
+        const PiperConfig& config = Config(name);
         std::lock_guard lock(loadMutex_);
         if (auto it = voices_.find(name); it != voices_.end()) return it->second;
         auto loaded = std::make_shared<LoadedVoice>();
-        loaded->config = ReadPiperConfig(ReadFile(PiperConfigPath(VoiceFolder(), name)));
+        loaded->config = config;
         {
             PreparedModel prepared;
             try {
@@ -359,6 +361,7 @@ class PiperSynth final : public Synthesizer {
 
     std::mutex speakMutex_;
     std::mutex loadMutex_;
+    std::map<std::string, std::string> names_; // the folder and the name asked for, in lower case
     std::map<std::string, PiperConfig> configs_;
     std::map<std::string, std::shared_ptr<LoadedVoice>> voices_;
 };
