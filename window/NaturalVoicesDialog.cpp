@@ -112,9 +112,13 @@ NaturalVoicesDialog::NaturalVoicesDialog(QWidget* parent, std::vector<const Voic
         }
         mailbox->Post([rows = std::move(rows), problem](NaturalVoicesDialog& dialog) {
             if (dialog.downloading_) return; // its line says how far it is
-            if (!problem.empty()) return dialog.Say(QString::fromStdString(problem));
+            // A late answer leaves what a download's end said on the line.
+            if (!problem.empty()) {
+                if (!dialog.downloaded_) dialog.Say(QString::fromStdString(problem));
+                return;
+            }
             dialog.List(rows);
-            dialog.Say({});
+            if (!dialog.downloaded_) dialog.Say({});
         });
     }).detach();
 }
@@ -167,6 +171,7 @@ void NaturalVoicesDialog::List(std::vector<Row> rows) {
 void NaturalVoicesDialog::Download(size_t row) {
     if (downloading_ || row >= rows_.size()) return;
     downloading_ = true;
+    downloaded_ = true;
     mailbox_->cancel = false;
     List(std::move(rows_)); // the other buttons wait
     cancel_->setEnabled(true);

@@ -48,6 +48,7 @@ class NaturalVoicesDialog : public QDialog {
     std::vector<Row> rows_;
     std::shared_ptr<Mailbox> mailbox_;
     bool downloading_ = false;
+    bool downloaded_ = false; // once a download began, the status line is its own
     QTableWidget* table_;
     QLabel* status_;
     QProgressBar* progress_;

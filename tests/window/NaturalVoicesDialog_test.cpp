@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -51,17 +52,28 @@ std::vector<OfferedVoice> Unreachable(bool askNetwork) {
     if (askNetwork) throw std::runtime_error("Could not reach https://hub.invalid: no route to the host.");
     return {Voice("fake:three", "male", 0, "", false)};
 }
+std::atomic<bool> endlessCancelled = false;
+std::atomic<bool> lateAnswered = false;
 void Endless(std::string_view, const DownloadProgress& progress) {
     while (progress(10, 1000))
         std::this_thread::yield();
+    endlessCancelled = true;
     throw std::runtime_error("The download of fake:three was cancelled; what came is kept.");
+}
+// The hub's answer comes only after the download has ended.
+std::vector<OfferedVoice> LateUnreachable(bool askNetwork) {
+    if (!askNetwork) return Unreachable(false);
+    while (!endlessCancelled)
+        std::this_thread::yield();
+    lateAnswered = true;
+    return Unreachable(true);
 }
 void Refused(std::string_view, const DownloadProgress&) {
     throw std::runtime_error("The model hub has no voice three.");
 }
 
 const VoiceShop Shop{Offered, Get};
-const VoiceShop Stalling{Unreachable, Endless};
+const VoiceShop Stalling{LateUnreachable, Endless};
 const VoiceShop Missing{Unreachable, Refused};
 
 QString Cell(const NaturalVoicesDialog& dialog, int row, int column) {
@@ -123,6 +135,9 @@ TEST(NaturalVoicesDialog, SaysWhatWentWrongAndCancelStopsADownload) {
         << Status(dialog).toStdString();
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_TRUE(DownloadButton(dialog, "fake:three")->isEnabled());
+    ASSERT_TRUE(Until([] { return lateAnswered.load(); }));
+    QTest::qWait(100); // the late answer's post
+    EXPECT_TRUE(Status(dialog).contains("was cancelled")) << Status(dialog).toStdString();
 }
 
 } // namespace
