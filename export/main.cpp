@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
         if (options.mode == ExportOptions::Mode::Audio || options.mode == ExportOptions::Mode::Audiobook ||
             options.mode == ExportOptions::Mode::Epub)
             stop.emplace();
-        pathwend::SetVoiceFiles(pathwend::LoadVoiceFiles(WindowSettingsPath()));
+        pathwend::VoiceFiles files = pathwend::LoadVoiceFiles(WindowSettingsPath());
+        files.batch = true;
+        pathwend::SetVoiceFiles(files);
         const bool readsTheBook =
             options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
             options.mode == ExportOptions::Mode::Audiobook ||

@@ -12,6 +12,9 @@ namespace pathwend {
 struct VoiceFiles {
     std::string folder;  // empty: DefaultVoiceFolder()
     std::string runtime; // a library file; empty: the engine's own search
+    // A batch of speech, a whole book into files: the engines keep the memory a sentence needed for
+    // the next one, for speed. Otherwise (a window reading) they give it back.
+    bool batch = false;
     bool operator==(const VoiceFiles&) const = default;
 };
 
