@@ -1,10 +1,26 @@
 #include "speech/Synthesizer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "speech/TextShaping.h"
 
 namespace pathwend {
+namespace {
+
+thread_local std::stop_token currentStop;
+
+} // namespace
+
+SynthesisStop::SynthesisStop(std::stop_token stop) : outer_(std::exchange(currentStop, std::move(stop))) {}
+
+SynthesisStop::~SynthesisStop() {
+    currentStop = std::move(outer_);
+}
+
+std::stop_token SynthesisStop::Current() {
+    return currentStop;
+}
 
 VoiceCheck Synthesizer::CheckVoice(std::string_view voice) {
     const std::string lower = LowerAscii(voice);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,23 @@ namespace pathwend {
 
 // Receives the samples of a text in pieces, in order; returns false to stop synthesis early.
 using SampleSink = std::function<bool(std::span<const int16_t> samples)>;
+
+// The stop of the speech this thread makes now, set by whoever calls Synthesize for the call's
+// length. An engine that works long on a text before it hands samples over (a neural model says
+// a whole sentence at once) ends early once it is requested, as if its sink had returned false.
+// Without one, no stop is ever requested.
+class SynthesisStop {
+  public:
+    explicit SynthesisStop(std::stop_token stop);
+    ~SynthesisStop();
+    SynthesisStop(const SynthesisStop&) = delete;
+    SynthesisStop& operator=(const SynthesisStop&) = delete;
+
+    static std::stop_token Current();
+
+  private:
+    std::stop_token outer_;
+};
 
 // A word about to be spoken: the range of the SAPI 5 XML it comes from (code units) and the sample
 // of the text's audio where it starts.

@@ -128,6 +128,17 @@ class VoicePlayer final : public SpeechEngine {
         }
         for (std::stop_source& stop : toStop)
             stop.request_stop(); // outside the lock: the outputs' wake-ups take locks of their own
+        // What is being made ahead is not made to the end: no work once stopped. (What was made
+        // stays, for a Read of the same text.)
+        {
+            std::lock_guard lock(ahead_.m);
+            if (ahead_.state != Ahead::Due && ahead_.state != Ahead::Making) return;
+            ahead_.stop.request_stop();
+            ahead_.stop = std::stop_source();
+            ahead_.state = Ahead::None;
+            ahead_.sapiXml.clear();
+        }
+        ahead_.changed.notify_all();
     }
 
     bool OutputStalled() const override { return WaitingOnOutputFor() >= SlowOutput; }
@@ -314,6 +325,7 @@ class VoicePlayer final : public SpeechEngine {
             // speaker: the samples go to the output as far as it takes them at once, and the
             // rest follows once the engine is free for others.
             if (!TakeAhead(job, delivery, words, stop)) {
+                const SynthesisStop stopping(stop);
                 SpeakToSamples(
                     job.sapiXml, job.voice, sampleRate_,
                     [&](std::span<const int16_t> samples) {
@@ -380,6 +392,7 @@ class VoicePlayer final : public SpeechEngine {
             const WordSink toWords = [&](const SpokenWord& word) { words.push_back(word); };
             bool made = true;
             try {
+                const SynthesisStop stopping(stop);
                 SpeakToSamples(
                     sapiXml, voice, sampleRate_,
                     [&](std::span<const int16_t> part) {

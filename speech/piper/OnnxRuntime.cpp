@@ -121,7 +121,10 @@ VoiceModel::VoiceModel(const std::string& bytes, const std::string& durationsOut
 VoiceModel::~VoiceModel() = default;
 
 ModelOutput VoiceModel::Run(std::span<const int64_t> ids, const float scales[3],
-                            std::span<const float> lengthFactors, int64_t speaker) const {
+                            std::span<const float> lengthFactors, int64_t speaker,
+                            std::stop_token stop) const {
+    Ort::RunOptions run;
+    const std::stop_callback terminate(stop, [&run] { run.SetTerminate(); });
     try {
         const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         const int64_t count = static_cast<int64_t>(ids.size());
@@ -157,8 +160,8 @@ ModelOutput VoiceModel::Run(std::span<const int64_t> ids, const float scales[3],
             names.push_back(held.back().get());
         }
         const char* outputs[] = {"output", session_->durations.c_str()};
-        std::vector<Ort::Value> results = session_->session.Run(Ort::RunOptions{nullptr}, names.data(),
-                                                                inputs.data(), inputs.size(), outputs, 2);
+        std::vector<Ort::Value> results =
+            session_->session.Run(run, names.data(), inputs.data(), inputs.size(), outputs, 2);
         ModelOutput out;
         const auto copy = [](const Ort::Value& value, std::vector<float>& into) {
             const size_t n = value.GetTensorTypeAndShapeInfo().GetElementCount();
@@ -169,6 +172,11 @@ ModelOutput VoiceModel::Run(std::span<const int64_t> ids, const float scales[3],
         copy(results.at(1), out.durations);
         return out;
     } catch (const Ort::Exception& e) {
+        if (stop.stop_requested()) {
+            ModelOutput stopped;
+            stopped.stopped = true;
+            return stopped;
+        }
         throw std::runtime_error(std::string("The neural voice failed: ") + e.what());
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ std::string RuntimeProblem();
 struct ModelOutput {
     std::vector<float> audio;     // the samples, about -1..1
     std::vector<float> durations; // frames of each phoneme id
+    bool stopped = false;         // the run was ended by its stop: nothing else is set
 };
 
 // A prepared model (OnnxGraph.h) loaded into a session of the runtime: one run at a time.
@@ -41,9 +43,10 @@ class VoiceModel {
     VoiceModel& operator=(const VoiceModel&) = delete;
 
     // Runs it on the phoneme ids with the scales (noise, length, noise of the lengths), the
-    // speaker (ignored by a voice of one speaker) and a factor of each id's length.
+    // speaker (ignored by a voice of one speaker) and a factor of each id's length. A stop
+    // requested before or while it runs ends it within an operator: the output says stopped.
     ModelOutput Run(std::span<const int64_t> ids, const float scales[3], std::span<const float> lengthFactors,
-                    int64_t speaker) const;
+                    int64_t speaker, std::stop_token stop = {}) const;
 
   private:
     struct Session;

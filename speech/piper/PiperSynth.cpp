@@ -1,5 +1,6 @@
 #include "speech/piper/PiperSynth.h"
 
+#include <sched.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -50,10 +51,17 @@ std::string ReadFile(const std::string& path) {
     return std::move(bytes).str();
 }
 
+// A batch runs a voice on each core already: one thread each. A window reading waits for its
+// first sentence, which threads make sooner (en_GB-cori-high's first sound: 850 ms with one,
+// 430 ms with four); they sleep while the voice is idle.
 int Threads() {
     const char* named = std::getenv("PATHWEND_ONNX_THREADS");
     const int threads = named ? std::atoi(named) : 0;
-    return threads > 0 && threads <= 64 ? threads : 1;
+    if (threads > 0 && threads <= 64) return threads;
+    if (CurrentVoiceFiles().batch) return 1;
+    cpu_set_t cores;
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    return std::clamp(usable, 1, 4);
 }
 
 struct LoadedVoice {
@@ -76,6 +84,7 @@ std::string NotInstalled(std::string_view voice) {
 struct SentenceSound {
     std::vector<float> audio;
     std::vector<int64_t> wordStarts;
+    bool stopped = false; // its synthesis was stopped: nothing to say
 };
 
 // Resamples a stretch of audio to length samples (soxr's high quality), for a raised pitch.
@@ -164,6 +173,7 @@ class PiperSynth final : public Synthesizer {
             if (!spoken && !silence(LeadMs / speed)) return;
             spoken = true;
             const SentenceSound sound = Say(*voice, sentence, speed);
+            if (sound.stopped) return;
             const int64_t start = handOver.Position();
             for (size_t w = 0; w < sentence.words.size(); ++w) {
                 const PiperWord& word = sentence.words[w];
@@ -256,7 +266,13 @@ class PiperSynth final : public Synthesizer {
     static SentenceSound Say(const LoadedVoice& voice, const PiperSentence& sentence, double speed) {
         const PiperConfig& c = voice.config;
         const float scales[3] = {c.noiseScale, static_cast<float>(c.lengthScale / speed), c.noiseW};
-        ModelOutput out = voice.model->Run(sentence.ids, scales, sentence.lengthFactors, 0);
+        ModelOutput out =
+            voice.model->Run(sentence.ids, scales, sentence.lengthFactors, 0, SynthesisStop::Current());
+        SentenceSound sound;
+        if (out.stopped) {
+            sound.stopped = true;
+            return sound;
+        }
         // The samples of each frame: the audio is the frames' lengths times the hop.
         double frames = 0;
         std::vector<int64_t> idStarts;
@@ -270,7 +286,6 @@ class PiperSynth final : public Synthesizer {
             starts.push_back(std::min(int64_t(out.audio.size()),
                                       word.firstId < idStarts.size() ? idStarts[word.firstId] * hop : 0));
         StartsAtOnsets(out.audio, hop, starts);
-        SentenceSound sound;
         if (sentence.words.empty()) {
             sound.audio = std::move(out.audio);
             return sound;

@@ -3,9 +3,12 @@
 // changed only in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 
 #include "speech/VoiceFiles.h"
 #include "speech/piper/OnnxGraph.h"
@@ -89,6 +92,33 @@ TEST(PiperVoice, ADamagedModelFileIsRefusedWhenItWouldSpeak) {
         EXPECT_NE(std::string(e.what()).find("piper:" + name + " cannot be used"), std::string::npos)
             << e.what();
     }
+}
+
+// Stop pressed while the model says a long sentence: the run ends at once, with nothing said and no
+// error, and the next text is said in full.
+TEST(PiperVoice, AStopRequestedWhileTheModelRunsEndsItsSentence) {
+    testing_speech::UseTestVoiceFiles();
+    const std::u16string text = u"The carts went down the long road past the mill, the church and the inn, "
+                                u"and on over the bridge to the market at the far end of the town.";
+    const auto voiced = [](std::span<const int16_t> samples) {
+        return std::count_if(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) > 300; });
+    };
+    std::stop_source stop;
+    const SynthesisStop stopping(stop.get_token());
+    int64_t said = 0;
+    // The lead of quiet comes before the model runs; the stop arrives then.
+    PiperSynthesizer().Synthesize(text, {std::string(TestVoice)}, [&](std::span<const int16_t> samples) {
+        said += voiced(samples);
+        stop.request_stop();
+        return true;
+    });
+    EXPECT_EQ(said, 0);
+    const SynthesisStop fresh(std::stop_token{});
+    PiperSynthesizer().Synthesize(text, {std::string(TestVoice)}, [&](std::span<const int16_t> samples) {
+        said += voiced(samples);
+        return true;
+    });
+    EXPECT_GT(said, 10000);
 }
 
 } // namespace
