@@ -7,7 +7,8 @@
 # turns: wall time, the ratio, CPU, audio, and the peak memory of each kind of process (the
 # export's largest worker and its main process; piper and ffmpeg). Each round also runs the export
 # with 2 ONNX Runtime threads a worker (PATHWEND_ONNX_THREADS), with --jobs 2 and with --jobs 1;
-# the round of the whole book only the pair.
+# the round of the whole book only the pair. Both run with the same ONNX Runtime: piper's own (its
+# onnxruntime package's library) unless PATHWEND_ONNXRUNTIME names another.
 # Left to itself, piper's ONNX Runtime makes a thread for every core of the machine and pins each
 # to its core, past taskset; it is given as many threads as the cores it runs on, the pool it would
 # make on a machine of that size.
@@ -29,6 +30,7 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$root/bench/export-measure.sh"
+runtime_named=${PATHWEND_ONNXRUNTIME:-}
 . "$root/bench/neural-setup.sh"
 . "$root/bench/python-env.sh"
 voice=en_US-ljspeech-medium
@@ -36,6 +38,12 @@ model=${XDG_DATA_HOME:-$HOME/.local/share}/pathwend/voices/$voice.onnx
 "$tool" --list-voices | grep -q "^piper:$voice	" ||
   { echo "skipped: the voice piper:$voice cannot speak here (pathwend-export --get-voice $voice)"; exit 0; }
 bench_python piper piper-tts || { echo "skipped: piper-tts could not be installed"; exit 0; }
+# Both speak with one runtime: the export with the library of piper's own onnxruntime, unless
+# PATHWEND_ONNXRUNTIME names one.
+if [ -z "$runtime_named" ]; then
+  peer_runtime=$(compgen -G "$("$python" -c 'import onnxruntime, os; print(os.path.dirname(onnxruntime.__file__))')/capi/libonnxruntime.so.*" | head -n 1 || true)
+  [ -z "$peer_runtime" ] || export PATHWEND_ONNXRUNTIME=$peer_runtime
+fi
 runs=${RUNS:-3}
 two_cores
 # One core for the real-time factor: the first of the two (on a machine of two, the first).
@@ -143,7 +151,7 @@ if [ "$chapters" != 0 ] && [ "$chapters" != all ]; then
 fi
 "$tool" --transcript "$part" | sed -e 's/<[^>]*>//g' >"$tmp/part.txt"
 echo "machine: $(nproc) cores, run on ${cpus[*]:-all of them}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "voice: piper:$voice ($model); piper-tts $("$python" -m pip show piper-tts | awk '/^Version/ { print $2 }')"
+echo "voice: piper:$voice ($model); piper-tts $("$python" -m pip show piper-tts | awk '/^Version/ { print $2 }'); the export's runtime $PATHWEND_ONNXRUNTIME"
 echo "rounds: $([ "$part" = "$book" ] && echo "the whole book" || echo "the preface and the first $chapters chapters"), $(wc -l <"$tmp/part.txt") texts, $(wc -w <"$tmp/part.txt") words"
 for r in $(seq "$runs"); do
   echo "round $r"
