@@ -263,7 +263,9 @@ void TfPathwendMain::CreateComponents() {
             WordHeard(speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
                                                  static_cast<size_t>(std::max(position + length, 0))));
     };
-    SpVoice1.OnRestart = [this](int32_t) { // heard again from its start: as if it began now
+    // Cut short by another program and going on from a word: that word is marked again when it is
+    // heard, and the time a word takes is measured from there.
+    SpVoice1.OnRestart = [this](int32_t) {
         followAlong->SentenceStarted(heard_);
         firstWordAt_ = lastWordAt_ = -1;
         wordsHeard_ = 0;
