@@ -26,9 +26,7 @@ printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 
 start_display
 start_sound
-# Level 5 logs every text the service hands to its output module, in the order it is spoken.
-eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$src/tests/e2e/speech-service.sh" start)"
-service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
+start_logged_service
 
 # Where the bar under the word being heard starts in a shot of the book view ("X Y"), empty when
 # no word is marked. Only the view's inside is looked at: the window's colour is chosen at random.
@@ -68,10 +66,7 @@ PY
 }
 # The texts the service spoke, one a line: the reader's sentences without their marks, the other
 # program's message as OTHER.
-spoken() {
-    sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" |
-        sed 's/<[^>]*>//g; s/^Another program speaks.*/OTHER/'
-}
+spoken() { service_spoken | sed 's/^Another program speaks.*/OTHER/'; }
 
 open_reader
 eval "$(xdotool getwindowgeometry --shell "$win")"

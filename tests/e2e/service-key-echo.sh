@@ -21,13 +21,9 @@ printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 
 start_display
 start_sound
-eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$src/tests/e2e/speech-service.sh" start)"
-service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
+start_logged_service
 # The texts the service spoke, one a line: the reader's without their marks, the echo as ECHO.
-spoken() {
-    sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" |
-        sed 's/<[^>]*>//g; s/^ *//; s/^left alt.*/ECHO/'
-}
+spoken() { service_spoken | sed 's/^ *//; s/^left alt.*/ECHO/'; }
 turned() { spoken | grep -q "tide turned"; }
 
 open_reader
