@@ -663,6 +663,15 @@ int32_t TfPathwendMain::ListeningPosition() const {
     return passes_ > 0 && heardAny_ ? heard_.begin : riched->SelStart();
 }
 
+int32_t TfPathwendMain::ChapterMoveFrom() const {
+    if (passes_ == 0 || !heardAny_) return riched->SelStart();
+    if (pendingJump_) return *pendingJump_;
+    if (heardChapter_ >= 0 && chapterClock_.isValid() && chapterClock_.elapsed() <= RepeatAfterMs &&
+        static_cast<size_t>(heardChapter_) < chapters_.size())
+        return chapters_[static_cast<size_t>(heardChapter_)].start;
+    return heard_.begin;
+}
+
 void TfPathwendMain::GoTo(int32_t position) {
     if (passes_ > 0) {
         pendingJump_ = position;
@@ -874,6 +883,11 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     if (closing_) throw PassAborted();
     followAlong->SentenceStarted(context.book);
     riched->FollowWithCaret(context.book.begin); // where a screen reader finds the listener
+    if (const int chapter = ChapterAt(chapters_, context.book.begin);
+        chapter != heardChapter_ || !heardAny_) {
+        heardChapter_ = chapter;
+        chapterClock_.start();
+    }
     heard_ = context.book;
     heardToItsEnd_ = false;
     heardAny_ = true;
