@@ -354,7 +354,10 @@ void TfPathwendMain::CreateComponents() {
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(0, 0, status.width, status.height);
     lblStatus->setAlignment(Qt::AlignCenter);
-    lblStatus->setFont(WindowFont(layout::WindowFontPixels));
+    lblStatus->setWordWrap(true);
+    // The desktop's normal text size (never smaller than the window's own small print).
+    lblStatus->setFont(
+        WindowFont(std::max(layout::WindowFontPixels, QFontInfo(QApplication::font()).pixelSize())));
     SetColour(*lblStatus, QPalette::WindowText, Colour(layout::StatusTextColour));
     lblStatus->setAccessibleDescription(QStringLiteral("Status"));
     pnlStatus->hide();
@@ -636,21 +639,35 @@ void TfPathwendMain::BookEnded() {
     }
 }
 
-// The line grows to the left, over the foot of the book view, as far as its text needs; what
-// still does not fit is cut in the middle on screen, and heard whole.
+// A message that fits stands under Close; a longer one stands at the foot of the book view, as
+// wide as it needs and, when that is wider than the view, wrapped over as many lines as it needs:
+// the whole message is on screen, as it is heard.
 void TfPathwendMain::ShowStatus(const QString& text) {
     if (lblStatus->Said() == text && lblStatus->toolTip() == text) return;
     constexpr int Padding = 8;
     const QFontMetrics metrics(lblStatus->font());
-    const int right = btnClose->geometry().right() + 1;
-    const int width =
-        std::clamp(metrics.horizontalAdvance(text) + Padding, layout::PnlStatus.width, right - 2);
-    pnlStatus->setGeometry(right - width, pnlStatus->y(), width, pnlStatus->height());
-    lblStatus->setGeometry(0, 0, width, pnlStatus->height());
+    const int textWidth = metrics.horizontalAdvance(text) + Padding;
+    const QRect close = btnClose->geometry();
+    const QRect strip(close.left(), close.bottom() + 3, close.width(),
+                      pnlStatus->parentWidget()->height() - close.bottom() - 3);
+    QRect place = strip;
+    if (textWidth > strip.width() || metrics.height() > strip.height()) {
+        const QRect page(riched->mapTo(pnlStatus->parentWidget(), riched->viewport()->geometry().topLeft()),
+                         riched->viewport()->size());
+        const int width = std::min(textWidth, page.width());
+        const int lines = metrics
+                              .boundingRect(QRect(0, 0, width - Padding, page.height()),
+                                            Qt::TextWordWrap | Qt::AlignCenter, text)
+                              .height();
+        const int height = std::min(lines + 4, page.height());
+        place = QRect(page.right() + 1 - width, page.bottom() + 1 - height, width, height);
+    }
+    pnlStatus->setGeometry(place);
+    lblStatus->setGeometry(0, 0, place.width(), place.height());
     lblStatus->setToolTip(text);
     pnlStatus->setVisible(!text.isEmpty());
     pnlStatus->raise();
-    lblStatus->Say(text, metrics.elidedText(text, Qt::ElideMiddle, width - Padding));
+    lblStatus->Say(text, text);
 }
 
 QString TfPathwendMain::PlaceName(int32_t position) const {

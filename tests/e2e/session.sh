@@ -21,7 +21,7 @@
 #                           logging every text it hands to its output module (service_log), read by
 #     service_spoken        those texts in the order spoken, one a line, without their markup
 #   start_a11y_bus          at-spi2-core's accessibility bus on this shell's session bus (a11y: its
-#                           launcher's pid), as a desktop session starts it
+#                           launcher's pid), as a desktop session starts it, its settings in memory
 #   find_window NAME [S]    the first visible window whose name matches NAME, waited for up to S
 #                           seconds (60); empty when none came
 #   windows                 how many windows of $app are shown (its window, a box, each open menu)
@@ -126,7 +126,8 @@ service_spoken() {
 }
 
 start_a11y_bus() {
-    /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    # Its settings (ScreenReaderEnabled, IsEnabled) live in its memory, never in the user's dconf.
+    GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately &
     a11y=$!
     pids+=($a11y)
     for _ in $(seq 500); do

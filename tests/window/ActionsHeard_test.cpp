@@ -126,6 +126,9 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
         {"Ctrl+Up", [&] { key(Qt::CTRL | Qt::Key_Up); }, "Speed 200 words per minute."},
         {"Ctrl+0", [&] { key(Qt::CTRL | Qt::Key_0); }, "Speed 175 words per minute, normal."},
         {"a voice", [&] { window->Voice().ChooseNarrator("en-us"); }, "Voice: English (America)."},
+        {"a message longer than the book view is wide",
+         [&] { window->ShowStatus(QString("Could not open https://recitron.example.org/").repeated(4)); },
+         QString("Could not open https://recitron.example.org/").repeated(4)},
         {"a dialogue voice", [&] { window->Voice().ChooseDialogue("en-gb"); }, "Dialogue voice: English."},
         {"the narrator's voice for dialogue", [&] { window->Voice().ChooseDialogue(""); },
          "Dialogue voice: same as narrator."},
@@ -137,10 +140,21 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
         EXPECT_EQ(window->lblStatus->toolTip(), c.said);
         EXPECT_TRUE(window->pnlStatus->isVisible());
         EXPECT_EQ(status->text(QAccessible::Name), c.said);
-        // On screen: whole where it fits, else cut in the middle.
-        const QString shown = window->lblStatus->text();
-        EXPECT_TRUE(shown == c.said || shown.contains(QChar(0x2026))) << shown.toStdString();
+        // On screen whole, in the desktop's normal text size, growing or wrapping as it needs.
+        EXPECT_EQ(window->lblStatus->text(), c.said);
+        EXPECT_GE(QFontInfo(window->lblStatus->font()).pixelSize(),
+                  QFontInfo(QApplication::font()).pixelSize());
+        const QRect room = window->lblStatus->contentsRect();
+        EXPECT_TRUE(room.contains(QFontMetrics(window->lblStatus->font())
+                                      .boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, c.said)))
+            << room.width() << "x" << room.height();
         EXPECT_TRUE(window->rect().contains(window->pnlStatus->geometry()));
+        // A notification inside the status bar, named by the message, shows for assistive technology.
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(window->lblStatus->Notice());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->role(), QAccessible::Notification);
+        EXPECT_EQ(notice->text(QAccessible::Name), c.said);
+        EXPECT_EQ(notice->parent()->role(), QAccessible::StatusBar);
     }
     EXPECT_TRUE(errors.empty());
 }
