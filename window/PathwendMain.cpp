@@ -343,6 +343,12 @@ void TfPathwendMain::CreateComponents() {
     }
 
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
+    // Their glyphs are line drawings in the button's text colour: readable on a dark button too.
+    static_cast<TBitBtn*>(btnIncreaseFont)->SetIconInk([](const QColor& ink) {
+        return glyphs::GlyphIcon(glyphs::IncreaseFontGlyph(ink));
+    });
+    static_cast<TBitBtn*>(btnClose)->SetIconInk(
+        [](const QColor& ink) { return glyphs::GlyphIcon(glyphs::CloseGlyph(ink)); });
 
     pnlStatus = new QFrame(this);
     pnlStatus->setObjectName("pnlStatus");

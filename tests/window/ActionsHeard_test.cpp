@@ -274,5 +274,43 @@ TEST_F(ActionsHeard, TheBookKeepsItsLightPageUnderADarkPaletteOrStyleSheet) {
     }
 }
 
+// The glyphs of Font Size + and Close are drawn in the palette's button text colour: most of their
+// line work stands out on the button (4.5:1) in a light theme and in a dark one (GTK's
+// Adwaita-dark colours), also once the palette changes while the window is open.
+TEST_F(ActionsHeard, TheGlyphsOfFontSizeAndCloseStandOutOnTheirButtonsInEveryTheme) {
+    const QPalette before = QApplication::palette();
+    const struct {
+        const char* theme;
+        QColor button, text;
+    } themes[] = {
+        {"light", QColor(0xef, 0xef, 0xef), Qt::black},
+        {"Adwaita-dark", QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec)},
+        {"light again", QColor(0xef, 0xef, 0xef), Qt::black},
+    };
+    OpenActive();
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.theme);
+        QPalette palette = before;
+        palette.setColor(QPalette::Button, t.button);
+        palette.setColor(QPalette::ButtonText, t.text);
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : {window->btnIncreaseFont, window->btnClose}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            int drawn = 0, standing = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x)
+                    if (glyph.pixelColor(x, y).alpha() == 255) {
+                        ++drawn;
+                        standing += ContrastRatio(glyph.pixelColor(x, y), t.button) >= TextContrast;
+                    }
+            EXPECT_GE(standing, 30) << "of " << drawn;
+        }
+    }
+    window.reset();
+    QApplication::setPalette(before);
+}
+
 } // namespace
 } // namespace pathwend
