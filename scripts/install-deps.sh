@@ -35,7 +35,7 @@ tests=(
   unrtf
   desktop-file-utils appstream man-db file lintian reuse devscripts
   dbus-daemon dbus-bin ffmpeg epubcheck default-jre-headless libimage-exiftool-perl
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 playerctl stress-ng strace
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca playerctl stress-ng strace
   python3-pip python3-venv
 )
 checked=(clang libclang-rt-14-dev llvm)

@@ -43,10 +43,10 @@ class SpeechEngine {
     // set last; an engine that reports no words never calls it.
     using HeardWordListener = std::function<void(size_t begin, size_t end)>;
     virtual void SetWordListener(HeardWordListener /*listener*/) {}
-    // Told, while Speak waits and on its thread, that the text is heard again from its start
-    // (another program's message cut it short, and it is spoken again once the engine is free for
-    // it): the words told so far are told again. The next Speak uses the listener set last; an
-    // engine that never starts a text again never calls it.
+    // Told, while Speak waits and on its thread, that the text was cut short and goes on again
+    // (another program's message cut it, and it is spoken on once the engine is free for it), from
+    // the word where it was cut or from its start: the words from there on are told again. The
+    // next Speak uses the listener set last; an engine that never cuts a text unasked never calls it.
     using RestartListener = std::function<void()>;
     virtual void SetRestartListener(RestartListener /*listener*/) {}
     // The text likely spoken after the next Speak (the rest of a paragraph is known ahead): an

@@ -22,8 +22,10 @@ struct SpeechServiceChoice {
 // holds up the calling thread. Speak waits at most ServiceAnswerLimit for the service to take the
 // message and returns when the service reports its end; Cancel makes Speak return within
 // CancelLimit, whatever the service does. A sentence the service cancels unasked, for another
-// program's message (a screen reader's), is sent again and heard from its start once the service
-// has spoken that message; the restart listener is told, and the words are told again.
+// program's message (a screen reader's), is sent again once the service has spoken that message,
+// from the word it was cut at (the last word mark the service reported): the restart listener is
+// told, and the words from that one on are told again. No word is begun more than twice: a word
+// cut in two sends is passed over in the next, and a last word cut twice ends the sentence.
 std::shared_ptr<SpeechEngine> NewSpeechServiceEngine(SpeechServiceChoice choice = {});
 
 // One voice of the service: its output module and the module's name for it; the reader names it

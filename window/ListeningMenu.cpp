@@ -42,7 +42,7 @@ ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu)
 
 void ListeningMenu::NextChapter() {
     const auto& chapters = window_.Chapters();
-    const int next = ChapterAfter(chapters, window_.ListeningPosition());
+    const int next = ChapterAfter(chapters, window_.ChapterMoveFrom());
     if (next < 0) return window_.ShowStatus(QStringLiteral("At the last chapter."));
     GoToChapter(chapters[static_cast<size_t>(next)]);
 }
@@ -52,10 +52,11 @@ void ListeningMenu::GoToChapter(const ChapterPlace& chapter) {
     window_.ShowStatus(QString::fromStdString(chapter.name));
 }
 
-// Like a player's Previous: back to the start of this chapter, or from there to the one before.
+// Like a player's Previous: back to the start of this chapter, or from there (or from a chapter
+// entered a moment ago, or from where a press before this one went) to the one before.
 void ListeningMenu::PreviousChapter() {
     const auto& chapters = window_.Chapters();
-    const int before = ChapterBefore(chapters, window_.ListeningPosition());
+    const int before = ChapterBefore(chapters, window_.ChapterMoveFrom());
     if (before < 0) return window_.ShowStatus(QStringLiteral("At the first chapter."));
     GoToChapter(chapters[static_cast<size_t>(before)]);
 }

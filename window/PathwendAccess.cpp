@@ -42,6 +42,19 @@ void SetTabOrder(TfPathwendMain& window) {
     order.push_back(window.btnClose);
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Assistive technology walks a widget's children in their order, which raise() sets: the
+    // controls in Tab order (the links panel, its heading first, where its links come), the status
+    // line last and on top.
+    for (QWidget* control :
+         {static_cast<QWidget*>(window.riched), static_cast<QWidget*>(window.btnRead),
+          static_cast<QWidget*>(window.btnStop), static_cast<QWidget*>(window.btnSetBookmark),
+          static_cast<QWidget*>(window.btnGoToBookmark), static_cast<QWidget*>(window.pnlSpeaking),
+          static_cast<QWidget*>(window.btnIncreaseFont), static_cast<QWidget*>(window.btnClose),
+          static_cast<QWidget*>(window.pnlStatus)})
+        control->raise();
+    window.Label1->raise();
+    for (const LinkLabel& link : LinkLabels)
+        window.pnlSpeaking->findChild<QWidget*>(QLatin1String(link.name))->raise();
 }
 
 // Qt takes a plain top-level widget for a client area, and a frame for a border, which screen

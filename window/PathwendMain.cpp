@@ -263,7 +263,9 @@ void TfPathwendMain::CreateComponents() {
             WordHeard(speakingOrigin_->BookWords(static_cast<size_t>(std::max(position, 0)),
                                                  static_cast<size_t>(std::max(position + length, 0))));
     };
-    SpVoice1.OnRestart = [this](int32_t) { // heard again from its start: as if it began now
+    // Cut short by another program and going on from a word: that word is marked again when it is
+    // heard, and the time a word takes is measured from there.
+    SpVoice1.OnRestart = [this](int32_t) {
         followAlong->SentenceStarted(heard_);
         firstWordAt_ = lastWordAt_ = -1;
         wordsHeard_ = 0;
@@ -341,6 +343,12 @@ void TfPathwendMain::CreateComponents() {
     }
 
     btnClose = CreateButton(this, "btnClose", layout::CaptionClose, layout::BtnClose, glyphs::CloseGlyph());
+    // Their glyphs are line drawings in the button's text colour: readable on a dark button too.
+    static_cast<TBitBtn*>(btnIncreaseFont)->SetIconInk([](const QColor& ink) {
+        return glyphs::GlyphIcon(glyphs::IncreaseFontGlyph(ink));
+    });
+    static_cast<TBitBtn*>(btnClose)->SetIconInk(
+        [](const QColor& ink) { return glyphs::GlyphIcon(glyphs::CloseGlyph(ink)); });
 
     pnlStatus = new QFrame(this);
     pnlStatus->setObjectName("pnlStatus");
@@ -352,7 +360,10 @@ void TfPathwendMain::CreateComponents() {
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(0, 0, status.width, status.height);
     lblStatus->setAlignment(Qt::AlignCenter);
-    lblStatus->setFont(WindowFont(layout::WindowFontPixels));
+    lblStatus->setWordWrap(true);
+    // The desktop's normal text size (never smaller than the window's own small print).
+    lblStatus->setFont(
+        WindowFont(std::max(layout::WindowFontPixels, QFontInfo(QApplication::font()).pixelSize())));
     SetColour(*lblStatus, QPalette::WindowText, Colour(layout::StatusTextColour));
     lblStatus->setAccessibleDescription(QStringLiteral("Status"));
     pnlStatus->hide();
@@ -634,21 +645,35 @@ void TfPathwendMain::BookEnded() {
     }
 }
 
-// The line grows to the left, over the foot of the book view, as far as its text needs; what
-// still does not fit is cut in the middle on screen, and heard whole.
+// A message that fits stands under Close; a longer one stands at the foot of the book view, as
+// wide as it needs and, when that is wider than the view, wrapped over as many lines as it needs:
+// the whole message is on screen, as it is heard.
 void TfPathwendMain::ShowStatus(const QString& text) {
     if (lblStatus->Said() == text && lblStatus->toolTip() == text) return;
     constexpr int Padding = 8;
     const QFontMetrics metrics(lblStatus->font());
-    const int right = btnClose->geometry().right() + 1;
-    const int width =
-        std::clamp(metrics.horizontalAdvance(text) + Padding, layout::PnlStatus.width, right - 2);
-    pnlStatus->setGeometry(right - width, pnlStatus->y(), width, pnlStatus->height());
-    lblStatus->setGeometry(0, 0, width, pnlStatus->height());
+    const int textWidth = metrics.horizontalAdvance(text) + Padding;
+    const QRect close = btnClose->geometry();
+    const QRect strip(close.left(), close.bottom() + 3, close.width(),
+                      pnlStatus->parentWidget()->height() - close.bottom() - 3);
+    QRect place = strip;
+    if (textWidth > strip.width() || metrics.height() > strip.height()) {
+        const QRect page(riched->mapTo(pnlStatus->parentWidget(), riched->viewport()->geometry().topLeft()),
+                         riched->viewport()->size());
+        const int width = std::min(textWidth, page.width());
+        const int lines = metrics
+                              .boundingRect(QRect(0, 0, width - Padding, page.height()),
+                                            Qt::TextWordWrap | Qt::AlignCenter, text)
+                              .height();
+        const int height = std::min(lines + 4, page.height());
+        place = QRect(page.right() + 1 - width, page.bottom() + 1 - height, width, height);
+    }
+    pnlStatus->setGeometry(place);
+    lblStatus->setGeometry(0, 0, place.width(), place.height());
     lblStatus->setToolTip(text);
     pnlStatus->setVisible(!text.isEmpty());
     pnlStatus->raise();
-    lblStatus->Say(text, metrics.elidedText(text, Qt::ElideMiddle, width - Padding));
+    lblStatus->Say(text, text);
 }
 
 QString TfPathwendMain::PlaceName(int32_t position) const {
@@ -659,6 +684,15 @@ QString TfPathwendMain::PlaceName(int32_t position) const {
 
 int32_t TfPathwendMain::ListeningPosition() const {
     return passes_ > 0 && heardAny_ ? heard_.begin : riched->SelStart();
+}
+
+int32_t TfPathwendMain::ChapterMoveFrom() const {
+    if (passes_ == 0 || !heardAny_) return riched->SelStart();
+    if (pendingJump_) return *pendingJump_;
+    if (heardChapter_ >= 0 && chapterClock_.isValid() && chapterClock_.elapsed() <= RepeatAfterMs &&
+        static_cast<size_t>(heardChapter_) < chapters_.size())
+        return chapters_[static_cast<size_t>(heardChapter_)].start;
+    return heard_.begin;
 }
 
 void TfPathwendMain::GoTo(int32_t position) {
@@ -872,6 +906,11 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     if (closing_) throw PassAborted();
     followAlong->SentenceStarted(context.book);
     riched->FollowWithCaret(context.book.begin); // where a screen reader finds the listener
+    if (const int chapter = ChapterAt(chapters_, context.book.begin);
+        chapter != heardChapter_ || !heardAny_) {
+        heardChapter_ = chapter;
+        chapterClock_.start();
+    }
     heard_ = context.book;
     heardToItsEnd_ = false;
     heardAny_ = true;

@@ -129,6 +129,11 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // sentence being heard when more than two seconds of it were heard; presses that come before
     // the pass has moved add up. When no pass runs, the caret moves by sentences.
     void MoveBySentences(int steps);
+    // Where a move by chapters counts from: during a pass, where a move pressed before the pass
+    // moved goes to, or the start of the chapter being heard when it was entered no more than two
+    // seconds ago (so that a step back goes on to the chapter before, as a step back by sentences
+    // does); else ListeningPosition().
+    int32_t ChapterMoveFrom() const;
     // The pass stops before the next chapter's heading (on: armed, off: disarmed).
     void StopAtChapterEnd(bool on);
     bool StopsAtChapterEnd() const { return stopAtChapterEnd_; }
@@ -230,6 +235,8 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool bookEnded_ = false;                           // the pass heard the book's last sentence
     bool heardAny_ = false;                            // a sentence has been spoken since the last Read
     QElapsedTimer sentenceClock_;                      // since the sentence being heard started
+    QElapsedTimer chapterClock_;                       // since the pass's first sentence of its chapter
+    int heardChapter_ = -1;                            // the chapter of the sentence being heard
     std::optional<int32_t> pendingJump_;               // where the pass goes on at its next pumping point
     int32_t resumeAt_ = -1;                            // the place stored when the last pass ended
     int32_t caretAfterPass_ = -1;                      // where the caret stood then

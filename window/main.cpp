@@ -10,11 +10,13 @@
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/QuitAfterFirstPaint.h"
 #include "speech/EngineChoice.h"
+#include "speech/VoicePlayer.h"
 #include "speech/VoiceSettings.h"
 #include "window/AfterFirstPaint.h"
 #include "window/EngineOffer.h"
 #include "window/PathwendMain.h"
 #include "window/QuitOnSignal.h"
+#include "window/ScreenReaderStatus.h"
 #include "window/VoiceMenu.h"
 #include "window/mpris/BusProbe.h"
 #include "window/mpris/MprisPlayer.h"
@@ -55,7 +57,9 @@ set), else pathwend.INI beside the program:
   [Reading] Position, Book  where reading stopped, and the book it was in
   [Voice] Narrator, Dialogue  the voices of the narration and of quoted speech
   [Voice] Rate, Volume    words per minute (80 to 450, default 175), volume (0 to 100)
-  [Voice] Engine          speech-dispatcher speaks through the desktop's speech service
+  [Voice] Engine          speech-dispatcher speaks through the desktop's speech service (absent:
+                          it does beside a screen reader)
+  [Voice] ScreenReader    yes or no: whether a screen reader runs (absent: as AT-SPI says)
   [Voice] VoiceFolder, OnnxRuntime  where the natural voices are kept (default
                           $XDG_DATA_HOME/pathwend/voices), the ONNX Runtime library that speaks them
 
@@ -112,16 +116,30 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setDesktopFileName(QStringLiteral(PATHWEND_APP_ID)); // the taskbar's icon and name
     std::unique_ptr<pathwend::TfPathwendMain> window;
+    bool screenReader = false, engineChosen = false, throughService = false;
     try {
         pathwend::PathwendOptions options;
         options.settingsPath = pathwend::ProgramSettingsPath();
         pathwend::SetVoiceFiles(pathwend::LoadVoiceFiles(options.settingsPath));
-        const pathwend::EngineKind engine = pathwend::EngineKindFromSettings(options.settingsPath);
+        // Beside a screen reader the reader speaks through the service the screen reader speaks
+        // through, unless the listener chose an engine: one queue, one voice at a time.
+        screenReader = pathwend::ScreenReaderBeside(options.settingsPath,
+                                                    !offTheBus && pathwend::SessionScreenReaderEnabled());
+        engineChosen = pathwend::EngineChosenInSettings(options.settingsPath);
+        const pathwend::EngineKind engine =
+            pathwend::EngineKindFromSettings(options.settingsPath, screenReader);
         options.engineSource = pathwend::EngineSourceFor(engine);
+        throughService = engine == pathwend::EngineKind::SpeechService;
         if (engine == pathwend::EngineKind::SpeechService)
             options.voices = pathwend::SpeechServiceVoiceCatalog();
-        options.engineFallback = [](const std::string& cause) {
-            return pathwend::OfferEmbeddedEngine(nullptr, cause);
+        options.engineFallback = [&window,
+                                  byDefault = screenReader && !engineChosen](const std::string& cause) {
+            if (!byDefault) return pathwend::OfferEmbeddedEngine(nullptr, cause);
+            // Not the listener's choice: the voices built in read on without a question.
+            if (window)
+                window->ShowStatus(QString::fromUtf8(cause) +
+                                   QStringLiteral(". The reader speaks with its own voices."));
+            return pathwend::RunningOrNewVoicePlayer();
         };
         options.connectVoiceAfterFirstPaint = true;
         window = std::make_unique<pathwend::TfPathwendMain>(std::move(options));
@@ -146,6 +164,8 @@ int main(int argc, char* argv[]) {
             return;
         }
         window->Voice().Prepare();
+        if (screenReader)
+            window->ShowStatus(pathwend::ScreenReaderEngineStatus(throughService, engineChosen));
         mediaKeys = std::make_unique<pathwend::MprisPlayer>(
             *window, pathwend::ConnectToSessionBus(offTheBus ? std::string() : busAddress));
     });

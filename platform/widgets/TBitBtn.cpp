@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QShortcutEvent>
+#include <utility>
 
 namespace pathwend {
 
@@ -12,6 +13,17 @@ bool TBitBtn::event(QEvent* event) {
         return true;
     }
     return QPushButton::event(event);
+}
+
+void TBitBtn::SetIconInk(std::function<QIcon(const QColor& ink)> draw) {
+    drawIcon_ = std::move(draw);
+    setIcon(drawIcon_(palette().color(QPalette::Active, QPalette::ButtonText)));
+}
+
+void TBitBtn::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && drawIcon_)
+        setIcon(drawIcon_(palette().color(QPalette::Active, QPalette::ButtonText)));
+    QPushButton::changeEvent(event);
 }
 
 void TBitBtn::keyPressEvent(QKeyEvent* event) {

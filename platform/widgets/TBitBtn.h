@@ -5,6 +5,7 @@
 // the window (while a sentence is spoken) would give one click. Enter and Return click a focused
 // button as Space does: a plain window, unlike a dialog, has no default button to take them.
 #include <QPushButton>
+#include <functional>
 
 namespace pathwend {
 
@@ -13,9 +14,17 @@ class TBitBtn : public QPushButton {
   public:
     using QPushButton::QPushButton;
 
+    // The icon drawn in the palette's button text colour, drawn again whenever the palette
+    // changes (a dark theme, a style sheet).
+    void SetIconInk(std::function<QIcon(const QColor& ink)> draw);
+
   protected:
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::function<QIcon(const QColor& ink)> drawIcon_;
 };
 
 } // namespace pathwend

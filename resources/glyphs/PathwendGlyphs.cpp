@@ -24,14 +24,14 @@ const QColor Cyan(0, 255, 255);
 const QColor Teal(0, 128, 128);
 const QColor Yellow(255, 255, 0);
 
-// The disabled image: the dark parts of the enabled image as a grey shape with a white shadow
-// one pixel down and to the right; light parts vanish into the background.
-QImage DisabledImage(const QImage& enabled) {
+// The disabled image: the dark parts of the enabled image (and those in ink) as a grey shape with
+// a white shadow one pixel down and to the right; light parts vanish into the background.
+QImage DisabledImage(const QImage& enabled, const QColor& ink) {
     QImage disabled(enabled.size(), QImage::Format_RGB32);
     disabled.fill(Olive);
     const auto dark = [&](int x, int y) {
         const QRgb colour = enabled.pixel(x, y);
-        return colour != Olive.rgb() && qGray(colour) < 192;
+        return colour != Olive.rgb() && (qGray(colour) < 192 || colour == ink.rgb());
     };
     for (int y = 0; y + 1 < enabled.height(); ++y)
         for (int x = 0; x + 1 < enabled.width(); ++x)
@@ -43,7 +43,7 @@ QImage DisabledImage(const QImage& enabled) {
 }
 
 // Draws the enabled image on olive, pixel by pixel (no smoothing), and adds the disabled one.
-QImage Strip(int size, const std::function<void(QPainter&)>& draw) {
+QImage Strip(int size, const std::function<void(QPainter&)>& draw, const QColor& ink = Black) {
     QImage enabled(size, size, QImage::Format_RGB32);
     enabled.fill(Olive);
     {
@@ -54,7 +54,7 @@ QImage Strip(int size, const std::function<void(QPainter&)>& draw) {
     QImage strip(2 * size, size, QImage::Format_RGB32);
     QPainter painter(&strip);
     painter.drawImage(0, 0, enabled);
-    painter.drawImage(size, 0, DisabledImage(enabled));
+    painter.drawImage(size, 0, DisabledImage(enabled, ink));
     return strip;
 }
 
@@ -116,37 +116,44 @@ QImage GoToBookmarkGlyph() {
     });
 }
 
-QImage IncreaseFontGlyph() {
-    return Strip(layout::GlyphSize, [](QPainter& p) {
-        p.setPen(Black);
-        // The large A.
-        p.drawLine(1, 14, 4, 5);
-        p.drawLine(2, 14, 5, 5);
-        p.drawLine(5, 5, 8, 14);
-        p.drawLine(4, 5, 7, 14);
-        p.drawLine(3, 11, 6, 11);
-        // The small A.
-        p.drawLine(9, 14, 11, 8);
-        p.drawLine(11, 8, 13, 14);
-        p.drawLine(12, 8, 14, 14);
-        p.drawLine(10, 12, 13, 12);
-        // The red mark: a plus above them.
-        p.setPen(Red);
-        p.drawLine(9, 2, 13, 2);
-        p.drawLine(11, 0, 11, 4);
-        p.drawLine(9, 3, 13, 3);
-        p.drawLine(12, 0, 12, 4);
-    });
+QImage IncreaseFontGlyph(const QColor& ink) {
+    return Strip(
+        layout::GlyphSize,
+        [&ink](QPainter& p) {
+            p.setPen(ink);
+            // The large A.
+            p.drawLine(1, 14, 4, 5);
+            p.drawLine(2, 14, 5, 5);
+            p.drawLine(5, 5, 8, 14);
+            p.drawLine(4, 5, 7, 14);
+            p.drawLine(3, 11, 6, 11);
+            // The small A.
+            p.drawLine(9, 14, 11, 8);
+            p.drawLine(11, 8, 13, 14);
+            p.drawLine(12, 8, 14, 14);
+            p.drawLine(10, 12, 13, 12);
+            // The mark: a plus above them, red where red stands out on the button, else in ink.
+            p.setPen(qGray(ink.rgb()) < 128 ? Red : ink);
+            p.drawLine(9, 2, 13, 2);
+            p.drawLine(11, 0, 11, 4);
+            p.drawLine(9, 3, 13, 3);
+            p.drawLine(12, 0, 12, 4);
+        },
+        ink);
 }
 
-QImage CloseGlyph() {
-    return Strip(layout::CloseGlyphSize, [](QPainter& p) {
-        Box(p, 6, 1, 10, 16, Black, Grey);                           // the doorway
-        Polygon(p, {{6, 1}, {2, 3}, {2, 17}, {6, 16}}, Teal, Black); // the open door
-        p.fillRect(3, 9, 2, 2, Yellow);                              // its knob
-        p.setPen(Silver);
-        p.drawLine(16, 1, 16, 16); // the frame's lit edge
-    });
+QImage CloseGlyph(const QColor& ink) {
+    const bool darkInk = qGray(ink.rgb()) < 128;
+    return Strip(
+        layout::CloseGlyphSize,
+        [&](QPainter& p) {
+            Box(p, 6, 1, 10, 16, darkInk ? ink : Olive, darkInk ? Grey : ink); // the doorway
+            Polygon(p, {{6, 1}, {2, 3}, {2, 17}, {6, 16}}, Teal, ink);         // the open door
+            p.fillRect(3, 9, 2, 2, Yellow);                                    // its knob
+            p.setPen(darkInk ? Silver : ink);
+            p.drawLine(16, 1, 16, 16); // the frame's lit edge
+        },
+        ink);
 }
 
 QIcon GlyphIcon(const QImage& strip) {

@@ -12,8 +12,12 @@ QImage ReadGlyph();         // 32 x 16: a grey loudspeaker sending out red sound
 QImage StopGlyph();         // 32 x 16: a black square inside a white and a cyan square frame
 QImage SetBookmarkGlyph();  // 32 x 16: a closed blue book
 QImage GoToBookmarkGlyph(); // 32 x 16: an open white book with blue edges
-QImage IncreaseFontGlyph(); // 32 x 16: two black capital letters A with a red mark above them
-QImage CloseGlyph();        // 36 x 18: a door standing open
+// The two glyphs drawn in the button's text colour (ink), so that they stand out on the button in
+// a dark theme as in a light one.
+// 32 x 16: two capital letters A in ink with a plus above them (red on a light button)
+QImage IncreaseFontGlyph(const QColor& ink = Qt::black);
+// 36 x 18: a door standing open; its edges in ink (on a dark button the doorway is left open)
+QImage CloseGlyph(const QColor& ink = Qt::black);
 
 // A button icon from a strip: the first image for the Normal mode (and so for Active and
 // Selected), the second for Disabled; pixels of the bottom-left pixel's colour are transparent.

@@ -53,4 +53,27 @@ std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWo
     return out + "</speak>";
 }
 
+std::string ServiceSsmlFromWord(std::string_view ssml, size_t word) {
+    const std::string mark =
+        "<mark name=\"" + std::string(ServiceWordMarkPrefix) + std::to_string(word) + "\"/>";
+    const size_t from = ssml.find(mark);
+    if (from == std::string_view::npos) return std::string(ssml);
+    // The message's markup is our own: no '<' or '>' in text, and every element closed in order.
+    std::vector<std::string_view> open;
+    for (size_t i = ssml.find('<'); i < from; i = ssml.find('<', i)) {
+        const size_t end = ssml.find('>', i) + 1;
+        const std::string_view tag = ssml.substr(i, end - i);
+        if (tag.starts_with("</")) {
+            if (!open.empty()) open.pop_back();
+        } else if (!tag.ends_with("/>")) {
+            open.push_back(tag);
+        }
+        i = end;
+    }
+    std::string out;
+    for (const std::string_view tag : open)
+        out += tag;
+    return out += ssml.substr(from);
+}
+
 } // namespace pathwend

@@ -32,4 +32,9 @@ inline constexpr std::string_view ServiceWordMarkPrefix = "w";
 std::string SapiXmlToServiceSsml(std::u16string_view sapi, std::vector<ServiceWord>* words = nullptr,
                                  int* leadPauseMs = nullptr);
 
+// The rest of a message of SapiXmlToServiceSsml with word marks, from the mark of word `word` on:
+// the elements open at that mark are opened again before it, and the text, the marks and the
+// silences before it are left out. A message that has no such mark is returned whole.
+std::string ServiceSsmlFromWord(std::string_view ssml, size_t word);
+
 } // namespace pathwend

@@ -57,6 +57,7 @@ struct Progress {
     bool begun = false;
     Clock::time_point newsAt;       // of the last notification
     std::vector<size_t> wordsHeard; // word marks reported and not yet taken by the speaker
+    std::optional<size_t> lastWord; // the last word mark reported, taken or not
 };
 
 // libspeechd reports the progress and the end of a message through callbacks that carry no
@@ -112,6 +113,7 @@ void OnIndexMark(size_t msgId, size_t, SPDNotificationType, char* name) {
     progress.begun = true;
     progress.newsAt = Clock::now();
     progress.wordsHeard.push_back(std::stoul(std::string(mark.substr(ServiceWordMarkPrefix.size()))));
+    progress.lastWord = progress.wordsHeard.back();
     KeepRecent(events.progress);
 }
 
@@ -124,6 +126,14 @@ Progress TakeProgress(size_t msgId) {
     Progress news = it->second;
     it->second.wordsHeard.clear();
     return news;
+}
+
+// The last word the service reported of a message: the word it had begun when it was cut short.
+std::optional<size_t> LastWordReported(size_t msgId) {
+    Notifications& events = Events();
+    std::lock_guard lock(events.m);
+    auto it = events.progress.find(msgId);
+    return it == events.progress.end() ? std::nullopt : it->second.lastWord;
 }
 
 void ForgetProgress(size_t msgId) {
@@ -192,6 +202,7 @@ struct Job {
     bool taken = false; // the service has taken the message
     size_t msgId = 0;   // the service's number for it, once taken
     int sends = 0;      // how often it was handed to the service: once, and again after each cut
+    size_t resumeFrom = 0; // the word the last send begins with
     bool done = false;
     std::string error;
     bool unavailable = false; // error is the service being unavailable
@@ -284,20 +295,43 @@ bool CutShortByAnother(State& state, Connection& connection, const Job& job, siz
     }
 }
 
+// Where a message cut short goes on: from the word the service had begun (its last word mark),
+// so that the listener hears that word again and nothing before it. A word begun in two sends is
+// not begun a third time: the next send goes on after it, and a last word begun twice ends the
+// message (false). Without a mark in this send, the next one begins where this one did. from is
+// the word the send began with, fromBegun whether an earlier send had begun it.
+bool ResumeAfterCut(const Job& job, size_t msgId, size_t& from, bool& fromBegun) {
+    const std::optional<size_t> reached = LastWordReported(msgId);
+    if (!reached || *reached < from) return true;
+    if (*reached > from || !fromBegun) {
+        from = *reached;
+        fromBegun = true;
+    } else if (*reached + 1 < job.words.size()) {
+        from = *reached + 1;
+        fromBegun = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Speaks one message and waits for its end, a cancel, or the engine stopping. A message that
-// another program's message cut short is sent again at the same priority: the service holds a
-// text message back while messages of a higher priority wait or are spoken, so it is heard from
-// its start once the service is free of them, and a new one of theirs cuts it short again, for as
-// long as they come.
+// another program's message cut short is sent again at the same priority, from the word where it
+// was cut (ResumeAfterCut): the service holds a text message back while messages of a higher
+// priority wait or are spoken, so it goes on once the service is free of them, and a new one of
+// theirs cuts it short again, for as long as they come.
 void Play(State& state, Connection& connection, Job& job) {
     ApplyVoice(state, connection, job.voice);
+    size_t from = 0;
+    bool fromBegun = false;
     for (Clock::time_point sentAt{};;) {
         if (sentAt != Clock::time_point{}) {
             std::unique_lock lock(state.m);
             const auto cancelled = [&] { return job.cancelled || state.stopping; };
             if (state.wake.wait_until(lock, sentAt + ResendSpacing, cancelled)) return;
         }
-        const int msgId = spd_say(connection.spd, SPD_TEXT, job.ssml.c_str());
+        const std::string text = from == 0 ? job.ssml : ServiceSsmlFromWord(job.ssml, from);
+        const int msgId = spd_say(connection.spd, SPD_TEXT, text.c_str());
         if (msgId < 0) throw std::runtime_error("The speech service did not take the sentence");
         sentAt = Clock::now();
         {
@@ -305,10 +339,12 @@ void Play(State& state, Connection& connection, Job& job) {
             job.taken = true;
             job.msgId = static_cast<size_t>(msgId);
             job.takenAt = sentAt;
+            job.resumeFrom = from;
             ++job.sends;
         }
         state.finished.notify_all();
         if (!CutShortByAnother(state, connection, job, static_cast<size_t>(msgId))) return;
+        if (!ResumeAfterCut(job, static_cast<size_t>(msgId), from, fromBegun)) return;
     }
 }
 
@@ -372,11 +408,11 @@ class Hearing {
         return heard;
     }
 
-    // The message is heard again from its start: words from the first on are new again.
-    void Restart() {
+    // The message is heard again from word `from`: words from it on are new again.
+    void ResumeAt(size_t from) {
         begun_ = false;
-        heardAny_ = false;
-        lastWord_ = 0;
+        heardAny_ = from > 0;
+        lastWord_ = from > 0 ? from - 1 : 0;
     }
 
     // Words tell how the message moves on, once the module is known to report them. A module
@@ -470,11 +506,12 @@ class SpeechDispatcherEngine final : public SpeechEngine {
                 if (job->taken) {
                     const size_t msgId = job->msgId;
                     const int sends = job->sends;
+                    const size_t resumeFrom = job->resumeFrom;
                     lock.unlock();
                     if (sends != sendsHeard) {
-                        if (sendsHeard > 0) { // sent again: heard again from its start
-                            ForgetProgress(hearingId);
-                            hearing.Restart();
+                        if (sends > 1) { // sent again: heard again from the word it was cut at
+                            if (sendsHeard > 0) ForgetProgress(hearingId);
+                            hearing.ResumeAt(resumeFrom);
                             if (restartListener_) restartListener_();
                         }
                         sendsHeard = sends;

@@ -25,18 +25,8 @@ chmod +x "$work/bin/xdg-open"
 start_display
 start_sound
 
-# The accessibility bus, as a desktop session starts it; the registry comes with its first client.
-start_a11y_bus() {
-    /usr/libexec/at-spi-bus-launcher --launch-immediately &
-    a11y=$!
-    pids+=($a11y)
-    for _ in $(seq 500); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            >/dev/null 2>&1 && return
-        sleep 0.02
-    done
-    fail "the accessibility bus did not start"
-}
+# The accessibility bus (start_a11y_bus) as a desktop session starts it; the registry comes with
+# its first client.
 # Starts the reader (app, win); took: how many milliseconds its window took to appear.
 start_reader() {
     local started; started=$(now)

@@ -3,6 +3,7 @@
 
     atspi-client.py OPENED_FILE [reading]        (DISPLAY and the session bus as for the reader)
     atspi-client.py actions-heard      (what the status bar says after each action; see below)
+    atspi-client.py status TEXT        (waits for the status bar to say TEXT..., and prints it)
 
 Finds the application "pathwend" on the accessibility bus and checks its tree against a table:
 names, roles, descriptions, the buttons' shortcuts, the links' actions, the book view's text and
@@ -308,6 +309,20 @@ def actions_heard():
     print(f"shift+F10: the menu shows with {first.name!r} selected")
     press("Escape")
 
+
+if len(sys.argv) > 2 and sys.argv[1] == "status":
+    # atspi-client.py status TEXT: waits for the status bar to say something that starts with TEXT
+    # and prints it.
+    app = pump_until(find_app, 60)
+    if not app:
+        fail("no application 'pathwend' on the accessibility bus")
+    bar = lambda: next((n for n in walk(app) if n.getRoleName() == "status bar" and
+                        (n.name or "").startswith(sys.argv[2])), None)
+    found = pump_until(bar, 60)
+    if not found:
+        fail("the status bar said " + repr([n.name for n in walk(app) if n.getRoleName() == "status bar"]))
+    print(found.name)
+    sys.exit(0)
 
 if len(sys.argv) > 1 and sys.argv[1] == "actions-heard":
     actions_heard()

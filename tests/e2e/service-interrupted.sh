@@ -4,10 +4,10 @@
 # private Speech Dispatcher (espeak-ng module) playing into a private PulseAudio null sink, and a
 # book of a long sentence, a short one and a long one. In the middle of the first a second client
 # (spd-say) sends a message at the service's "message" priority, which cancels the reader's text
-# message. The reader's sentence is spoken again from its start once that message has been heard:
-# while it is spoken the reader's word mark is gone, it comes back on the sentence's first word,
-# and the service speaks the long sentence again before the short one, nothing skipped. In the
-# third the same happens, and Stop is pressed while the other program speaks: the sentence is not
+# message. The reader's sentence goes on from the word where it was cut once that message has been
+# heard: while it is spoken the reader's word mark is gone, it comes back on that word (or one just
+# after it), never on the words heard before, and the service speaks the rest of the long sentence
+# before the short one, nothing skipped. In the third the same happens, and Stop is pressed while the other program speaks: the sentence is not
 # spoken after that message, and the next Read begins with it.
 #   service-interrupted.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 set -euo pipefail
@@ -26,9 +26,7 @@ printf '[Voice]\r\nEngine=speech-dispatcher\r\n' >"$work/pathwend.INI"
 
 start_display
 start_sound
-# Level 5 logs every text the service hands to its output module, in the order it is spoken.
-eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$src/tests/e2e/speech-service.sh" start)"
-service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
+start_logged_service
 
 # Where the bar under the word being heard starts in a shot of the book view ("X Y"), empty when
 # no word is marked. Only the view's inside is looked at: the window's colour is chosen at random.
@@ -46,10 +44,10 @@ wait_for_word_mark() {
 }
 # How often the service was given a text of the reader's that holds $1 (spoken or held back).
 given() { grep -c "Queueing message |.*$1.*| with priority 3" "$service_log" || true; }
-# Milliseconds from the end of the message before to the service's handing the $2-th text holding
-# the word $1 to its output module.
+# Milliseconds from the end of the message before to the service's handing the $1-th text (the
+# reader's or another program's) to its output module.
 sent_after_end() {
-    python3 - "$service_log" "$1" "$2" <<'PY'
+    python3 - "$service_log" "$1" <<'PY'
 import re, sys
 stamp = re.compile(r"^\[\w+ \w+ +\d+ (\d+):(\d+):(\d+) \d+ : (\d+)\]")
 ended, sent = None, 0
@@ -60,18 +58,15 @@ for line in open(sys.argv[1], errors="replace"):
     t = (int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])) * 1000 + int(m[4]) / 1000
     if "while speaking: |702 END" in line:
         ended = t
-    elif "Command sent to output module: |<speak>" in line and sys.argv[2] in line:
+    elif "Command sent to output module: |<speak>" in line:
         sent += 1
-        if sent == int(sys.argv[3]):
+        if sent == int(sys.argv[2]):
             print(round(t - ended))
 PY
 }
 # The texts the service spoke, one a line: the reader's sentences without their marks, the other
 # program's message as OTHER.
-spoken() {
-    sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" |
-        sed 's/<[^>]*>//g; s/^Another program speaks.*/OTHER/'
-}
+spoken() { service_spoken | sed 's/^Another program speaks.*/OTHER/'; }
 
 open_reader
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -91,7 +86,7 @@ spd-say -w -P message "Another program speaks." &
 other=$!
 pids+=("$other")
 # While the other message is spoken the reader's sentence waits, its word mark gone; once the
-# message has ended, the sentence is heard from its first word again.
+# message has ended, the sentence goes on from the word where it was cut.
 gone=0 marked_during=""
 while kill -0 "$other" 2>/dev/null; do
     at=$(word_bar_at)
@@ -101,46 +96,45 @@ done
 wait "$other" || fail "spd-say failed"
 echo "word mark at $cut_at when the other program spoke; shots without a mark while it spoke: $gone"
 [ "$gone" -gt 0 ] || fail "the word mark stayed while the other program spoke"
-[ -z "$marked_during" ] || [ "$marked_during" = "$first_word" ] ||
-    fail "a word was marked at $marked_during while the other program spoke"
 heard_from=$(seconds)
 [ -n "$marked_during" ] && at=$marked_during || wait_for_word_mark 10 ||
     fail "no word was marked after the other program's message"
 echo "after the other program's message the word mark is at $at"
-# The first shot may come a word or two late; the mark is back before the word cut short.
+# The last shot before the cut may come a word early, the first after it a word late: the mark is
+# back at the word cut short or after it, never on a word heard before.
 read -r x y <<<"$at"
 read -r cut_x cut_y <<<"$cut_at"
-[ "$y" -lt "$cut_y" ] || { [ "$y" = "$cut_y" ] && [ "$x" -lt "$cut_x" ]; } ||
-    fail "the sentence did not start again from its start: the mark at $at after the other program spoke, at $cut_at before"
-[ "$y" = "${first_word#* }" ] || fail "the mark left the sentence's first line: at $at"
+[ "$y" -gt "$cut_y" ] || { [ "$y" = "$cut_y" ] && [ "$x" -ge "$cut_x" ]; } ||
+    fail "the sentence did not go on from the word cut: the mark at $at after the other program spoke, at $cut_at before"
 wait_for_speech "$heard_from"
 
-# The short sentence comes only after the long one has been spoken again, then the third.
+# The short sentence comes only after the rest of the long one, then the third.
 for _ in $(seq 300); do spoken | grep -q ferry && break; sleep 0.1; done
 spoken | grep -q ferry || fail "the third sentence was not spoken"
 sleep 1
 spd-say -w -P message "Another program speaks, and the reader waits until it has ended." &
 other=$!
 pids+=("$other")
-for _ in $(seq 100); do [ "$(given ferry)" -ge 2 ] && break; sleep 0.05; done
-[ "$(given ferry)" -ge 2 ] || fail "the third sentence was not given to the service again"
+for _ in $(seq 100); do [ "$(given cross)" -ge 2 ] && break; sleep 0.05; done
+[ "$(given cross)" -ge 2 ] || fail "the third sentence was not given to the service again"
 key "$win" alt+s
 stopped_at=$(now)
 wait "$other" || fail "spd-say failed"
 echo "the other program's message ended $(($(now) - stopped_at)) ms after Stop"
 sleep 1.5 # a sentence sent again would be spoken at once
-[ "$(spoken | grep -c ferry)" = 1 ] || fail "the sentence was spoken after Stop"
+[ "$(spoken | grep -c cross)" = 1 ] || fail "the sentence was spoken after Stop"
 [ "$(spoken | tail -n 1)" = OTHER ] || fail "the service spoke after the other program's message: $(spoken | tail -n 1)"
 key "$win" alt+r
 for _ in $(seq 100); do [ "$(spoken | grep -c ferry)" = 2 ] && break; sleep 0.1; done
 close_reader
 echo "the service spoke:"
 spoken | sed 's/^/  /'
-echo "the service spoke the first sentence again $(sent_after_end boats 2) ms after the other program's message" \
-    "ended, the second $(sent_after_end turned 1) ms after the first"
+echo "the service spoke the rest of the first sentence $(sent_after_end 3) ms after the other program's message ended"
 mapfile -t texts < <(spoken)
-[ "${#texts[@]}" -ge 4 ] && [ "${texts[1]}" = OTHER ] && [ "${texts[2]}" = "${texts[0]}" ] &&
-    [[ ${texts[3]} == *"tide turned." ]] || fail "the service did not speak the long sentence again before the short one"
+rest=${texts[2]# }
+[ "${#texts[@]}" -ge 4 ] && [ "${texts[1]}" = OTHER ] && [ "${#rest}" -lt "${#texts[0]}" ] &&
+    [[ ${texts[0]} == *"$rest" ]] && [[ ${texts[3]} == *"tide turned." ]] ||
+    fail "the service did not speak the rest of the long sentence, from the word cut, before the short one"
 [ "${#texts[@]}" = 7 ] && [[ ${texts[4]} == *ferry* ]] && [ "${texts[5]}" = OTHER ] && [ "${texts[6]}" = "${texts[4]}" ] ||
     fail "Read after Stop did not begin with the sentence stopped"
 echo PASS

@@ -17,6 +17,11 @@
 #     wait_for_speech FROM [WHAT]  waits up to a minute for a loud second of the recording from
 #                           second FROM on (level: its RMS); fails "nothing was heard WHAT"
 #     wait_for_silence FROM [WHAT] the same for a silent second
+#   start_logged_service    a private speech service (speech-service.sh) playing into that sink and
+#                           logging every text it hands to its output module (service_log), read by
+#     service_spoken        those texts in the order spoken, one a line, without their markup
+#   start_a11y_bus          at-spi2-core's accessibility bus on this shell's session bus (a11y: its
+#                           launcher's pid), as a desktop session starts it, its settings in memory
 #   find_window NAME [S]    the first visible window whose name matches NAME, waited for up to S
 #                           seconds (60); empty when none came
 #   windows                 how many windows of $app are shown (its window, a box, each open menu)
@@ -111,6 +116,27 @@ heard() {
 }
 wait_for_speech() { next=$1; wait_until 60 heard loud || fail "nothing was heard${2:+ $2}"; }
 wait_for_silence() { next=$1; wait_until 60 heard silent || fail "the sound went on${2:+ $2}"; }
+
+start_logged_service() {
+    eval "$(PATHWEND_SPEECHD_LOGLEVEL=5 "$e2e_dir/speech-service.sh" start)"
+    service_log=$PATHWEND_SPEECHD_DIR/log/speech-dispatcher.log
+}
+service_spoken() {
+    sed -n 's/.*Command sent to output module: |\(.*\)| ([0-9]*)$/\1/p' "$service_log" | sed 's/<[^>]*>//g'
+}
+
+start_a11y_bus() {
+    # Its settings (ScreenReaderEnabled, IsEnabled) live in its memory, never in the user's dconf.
+    GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    a11y=$!
+    pids+=($a11y)
+    for _ in $(seq 500); do
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            >/dev/null 2>&1 && return
+        sleep 0.02
+    done
+    fail "the accessibility bus did not start"
+}
 
 find_window() {
     local w="" until=$(($(now) + ${2:-60} * 1000))

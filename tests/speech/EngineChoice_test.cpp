@@ -16,6 +16,7 @@ namespace {
 struct Case {
     const char* file; // the settings file's text; nullptr: there is none
     EngineKind kind;
+    bool screenReader = false; // a screen reader speaks beside the reader
 };
 
 class EngineKindFromSettingsTest : public testing::TestWithParam<Case> {};
@@ -25,7 +26,7 @@ TEST_P(EngineKindFromSettingsTest, Reads) {
     const std::string path = testing::TempDir() + "engine-choice." + std::to_string(getpid()) + ".INI";
     std::remove(path.c_str());
     if (GetParam().file) std::ofstream(path) << GetParam().file;
-    EXPECT_EQ(EngineKindFromSettings(path), GetParam().kind)
+    EXPECT_EQ(EngineKindFromSettings(path, GetParam().screenReader), GetParam().kind)
         << (GetParam().file ? GetParam().file : "(none)");
 }
 
@@ -37,7 +38,35 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[Voice]\nEngine=espeak-ng\n", EngineKind::BuiltIn},
                     Case{"[Voice]\nEngine=\n", EngineKind::BuiltIn},
                     Case{"[Voice]\nEngine=festival\n", EngineKind::BuiltIn},
-                    Case{"[Voice]\nEngine=speech-dispatcherX\n", EngineKind::BuiltIn}));
+                    Case{"[Voice]\nEngine=speech-dispatcherX\n", EngineKind::BuiltIn},
+                    // Beside a screen reader: the service unless the listener chose otherwise.
+                    Case{nullptr, EngineKind::SpeechService, true},
+                    Case{"[Voice]\nEngine=\n", EngineKind::SpeechService, true},
+                    Case{"[Voice]\nEngine=espeak-ng\n", EngineKind::BuiltIn, true},
+                    Case{"[Voice]\nEngine=speech-dispatcher\n", EngineKind::SpeechService, true}));
+
+// The listener's [Voice] ScreenReader wins over what the session says.
+TEST(ScreenReaderBeside, TheListenersSettingWins) {
+    const struct {
+        const char* file;
+        bool sessionSays, beside;
+    } cases[] = {
+        {"", false, false},
+        {"", true, true},
+        {"[Voice]\nScreenReader=yes\n", false, true},
+        {"[voice]\nscreenreader = No \n", true, false},
+        {"[Voice]\nScreenReader=maybe\n", true, true},
+    };
+    const std::string path = testing::TempDir() + "screen-reader." + std::to_string(getpid()) + ".INI";
+    for (const auto& c : cases) {
+        std::ofstream(path) << c.file;
+        EXPECT_EQ(ScreenReaderBeside(path, c.sessionSays), c.beside) << c.file << c.sessionSays;
+        EXPECT_EQ(EngineChosenInSettings(path), false);
+    }
+    std::ofstream(path) << "[Voice]\nEngine= espeak-ng\n";
+    EXPECT_TRUE(EngineChosenInSettings(path));
+    std::remove(path.c_str());
+}
 
 // The speech service names its voices freely: blanks, brackets, letters beyond ASCII.
 TEST(SpeechServiceVoiceNames, RoundTripThroughTheSettingsFile) {

@@ -126,6 +126,9 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
         {"Ctrl+Up", [&] { key(Qt::CTRL | Qt::Key_Up); }, "Speed 200 words per minute."},
         {"Ctrl+0", [&] { key(Qt::CTRL | Qt::Key_0); }, "Speed 175 words per minute, normal."},
         {"a voice", [&] { window->Voice().ChooseNarrator("en-us"); }, "Voice: English (America)."},
+        {"a message longer than the book view is wide",
+         [&] { window->ShowStatus(QString("Could not open https://recitron.example.org/").repeated(4)); },
+         QString("Could not open https://recitron.example.org/").repeated(4)},
         {"a dialogue voice", [&] { window->Voice().ChooseDialogue("en-gb"); }, "Dialogue voice: English."},
         {"the narrator's voice for dialogue", [&] { window->Voice().ChooseDialogue(""); },
          "Dialogue voice: same as narrator."},
@@ -137,10 +140,21 @@ TEST_F(ActionsHeard, EveryActionSaysOnTheStatusLineWhatItDid) {
         EXPECT_EQ(window->lblStatus->toolTip(), c.said);
         EXPECT_TRUE(window->pnlStatus->isVisible());
         EXPECT_EQ(status->text(QAccessible::Name), c.said);
-        // On screen: whole where it fits, else cut in the middle.
-        const QString shown = window->lblStatus->text();
-        EXPECT_TRUE(shown == c.said || shown.contains(QChar(0x2026))) << shown.toStdString();
+        // On screen whole, in the desktop's normal text size, growing or wrapping as it needs.
+        EXPECT_EQ(window->lblStatus->text(), c.said);
+        EXPECT_GE(QFontInfo(window->lblStatus->font()).pixelSize(),
+                  QFontInfo(QApplication::font()).pixelSize());
+        const QRect room = window->lblStatus->contentsRect();
+        EXPECT_TRUE(room.contains(QFontMetrics(window->lblStatus->font())
+                                      .boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, c.said)))
+            << room.width() << "x" << room.height();
         EXPECT_TRUE(window->rect().contains(window->pnlStatus->geometry()));
+        // A notification inside the status bar, named by the message, shows for assistive technology.
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(window->lblStatus->Notice());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->role(), QAccessible::Notification);
+        EXPECT_EQ(notice->text(QAccessible::Name), c.said);
+        EXPECT_EQ(notice->parent()->role(), QAccessible::StatusBar);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -258,6 +272,44 @@ TEST_F(ActionsHeard, TheBookKeepsItsLightPageUnderADarkPaletteOrStyleSheet) {
         qApp->setStyleSheet({});
         QApplication::setPalette(before);
     }
+}
+
+// The glyphs of Font Size + and Close are drawn in the palette's button text colour: most of their
+// line work stands out on the button (4.5:1) in a light theme and in a dark one (GTK's
+// Adwaita-dark colours), also once the palette changes while the window is open.
+TEST_F(ActionsHeard, TheGlyphsOfFontSizeAndCloseStandOutOnTheirButtonsInEveryTheme) {
+    const QPalette before = QApplication::palette();
+    const struct {
+        const char* theme;
+        QColor button, text;
+    } themes[] = {
+        {"light", QColor(0xef, 0xef, 0xef), Qt::black},
+        {"Adwaita-dark", QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec)},
+        {"light again", QColor(0xef, 0xef, 0xef), Qt::black},
+    };
+    OpenActive();
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.theme);
+        QPalette palette = before;
+        palette.setColor(QPalette::Button, t.button);
+        palette.setColor(QPalette::ButtonText, t.text);
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : {window->btnIncreaseFont, window->btnClose}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            int drawn = 0, standing = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x)
+                    if (glyph.pixelColor(x, y).alpha() == 255) {
+                        ++drawn;
+                        standing += ContrastRatio(glyph.pixelColor(x, y), t.button) >= TextContrast;
+                    }
+            EXPECT_GE(standing, 30) << "of " << drawn;
+        }
+    }
+    window.reset();
+    QApplication::setPalette(before);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "platform/widgets/Contrast.h"
 #include "platform/widgets/FocusMark.h"
@@ -150,6 +152,33 @@ TEST_F(KeyboardAccess, AScreenReaderIsToldTheNamesRolesShortcutsAndTheBooksTextA
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(opened, std::vector<QString>{QString::fromUtf8(l.url)});
     }
+}
+
+// A screen reader's walk of the tree meets the controls in the order Tab goes through them.
+TEST_F(KeyboardAccess, TheAccessibilityTreeIsInTabOrder) {
+    OpenActive();
+    std::vector<QAccessibleInterface*> tabbed; // from the book view, once round
+    QWidget* focus = window->riched;
+    do {
+        if (focus->focusPolicy() & Qt::TabFocus)
+            tabbed.push_back(QAccessible::queryAccessibleInterface(focus));
+        focus = focus->nextInFocusChain();
+    } while (focus != window->riched);
+    std::vector<QAccessibleInterface*> walked; // depth first, of those Tab reaches
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (std::find(tabbed.begin(), tabbed.end(), node) != tabbed.end()) walked.push_back(node);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window.get()));
+    const auto names = [](const std::vector<QAccessibleInterface*>& nodes) {
+        QStringList list;
+        for (QAccessibleInterface* node : nodes)
+            list << node->text(QAccessible::Name);
+        return list.join(" | ").toStdString();
+    };
+    EXPECT_EQ(tabbed.size(), 17u); // the view, six buttons, ten links
+    EXPECT_EQ(names(walked), names(tabbed));
 }
 
 TEST_F(KeyboardAccess, EnterOrSpaceOnAFocusedLinkOpensIt) {

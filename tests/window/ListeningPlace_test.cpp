@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 
 #include "platform/ProfileFile.h"
 #include "resources/PathwendConst.h"
@@ -66,18 +67,19 @@ TEST_F(ListeningPlace, ThePlaceIsStoredAtEachParagraphAsListeningGoes) {
 }
 
 // Stopped in the pause after a sentence's last word, listening goes on with the next sentence;
-// stopped before its last word, or once the sentence is heard again from its start, with the
-// sentence itself.
+// stopped before its last word, or once the sentence is cut and goes on again (from its first word
+// or from its last, not yet heard out), with the sentence itself.
 TEST_F(ListeningPlace, ASentenceHeardToItsLastWordCountsAsHeard) {
     const struct {
         const char* what;
         size_t wordsBeforeStop; // counted from the sentence's last word back: 0 after it
-        bool heardAgain;        // then heard again from its start, as far as its first word
+        std::optional<size_t> heardAgainFrom; // then cut and heard again from this word on
         const char* resumesAt;
     } cases[] = {
-        {"after the last word", 0, false, "Alpha two"},
-        {"before the last word", 1, false, "Alpha one"},
-        {"after the last word, heard again to its first", 0, true, "Alpha one"},
+        {"after the last word", 0, std::nullopt, "Alpha two"},
+        {"before the last word", 1, std::nullopt, "Alpha one"},
+        {"after the last word, heard again from its first", 0, 0, "Alpha one"},
+        {"after the last word, heard again from it", 0, 3, "Alpha one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,10 +94,11 @@ TEST_F(ListeningPlace, ASentenceHeardToItsLastWordCountsAsHeard) {
             // The last word is heard out once a word's average time has passed since its start:
             // waiting as long as the whole sentence has taken so far is more than that.
             if (c.wordsBeforeStop == 0) QTest::qWait(static_cast<int>(sentence.elapsed()) + 1);
-            if (c.heardAgain) {
-                words->HeardAgainToItsFirstWord(
-                    QString::fromStdString(engine->spoken.back()).toStdU16String());
-                EXPECT_EQ(window->followAlong->Word().begin, Place("Alpha one"));
+            if (c.heardAgainFrom) {
+                const std::u16string sapi = QString::fromStdString(engine->spoken.back()).toStdU16String();
+                words->HeardAgainFrom(sapi, *c.heardAgainFrom);
+                EXPECT_EQ(window->followAlong->Word().begin,
+                          Place(*c.heardAgainFrom == 0 ? "Alpha one" : "here. Alpha two"));
             }
             window->btnStop->click();
         };

@@ -156,6 +156,43 @@ TEST_F(Listening, AStepBackLateInASentenceRepeatsIt) {
               (Sentences{"Alpha one", "Alpha two", "Alpha two"}));
 }
 
+// During a pass Ctrl+PageUp goes back to the start of the chapter being heard, or, when that
+// chapter was entered no more than two seconds ago, on to the one before; presses made before
+// the pass has moved add up.
+TEST_F(Listening, AChapterBackEarlyInAChapterGoesToTheOneBefore) {
+    const auto back = [this](int presses, int afterMs = 0) {
+        return [this, presses, afterMs] {
+            QElapsedTimer heard;
+            heard.start();
+            while (heard.elapsed() <= afterMs)
+                QTest::qWait(50);
+            for (int i = 0; i < presses; ++i)
+                window->Listening().PreviousChapterAction()->trigger();
+        };
+    };
+    const struct {
+        const char* what;
+        const char* from;
+        std::map<size_t, std::function<void()>> presses;
+        Sentences heard;
+    } cases[] = {
+        {"at the heading", "CHAPTER I\r", {{1, back(1)}}, {"Chapter One", "A preface"}},
+        {"just after the heading", "CHAPTER I\r", {{2, back(1)}}, {"Chapter One", "Alpha one", "A preface"}},
+        {"twice at once", "CHAPTER II", {{2, back(2)}}, {"Chapter Two", "Gamma one", "A preface"}},
+        {"late in the chapter",
+         "CHAPTER I\r",
+         {{2, back(1, 2100)}},
+         {"Chapter One", "Alpha one", "Chapter One"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(Book);
+        window->riched->SetSelStart(Place(c.from));
+        EXPECT_EQ(Read(c.presses), c.heard);
+        Close();
+    }
+}
+
 TEST_F(Listening, WithoutAPassTheStepsMoveTheCaret) {
     Open(Book);
     window->riched->SetSelStart(Place("Alpha two") + 4);

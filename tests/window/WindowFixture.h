@@ -121,12 +121,12 @@ class WordEngine : public RecordingEngine {
 
     void SetWordListener(HeardWordListener listener) override { listener_ = std::move(listener); }
     void SetRestartListener(RestartListener listener) override { restart_ = std::move(listener); }
-    // The text being spoken is heard again from its start, as far as its first word (a speech
-    // service speaks it again after another program's message).
-    void HeardAgainToItsFirstWord(const std::u16string& sapiXml) {
+    // The text being spoken is cut short and goes on from its word-th word, which is heard (a
+    // speech service speaks on after another program's message).
+    void HeardAgainFrom(const std::u16string& sapiXml, size_t word) {
         if (restart_) restart_();
         const auto ranges = words(sapiXml);
-        if (listener_ && !ranges.empty()) listener_(ranges[0].first, ranges[0].second);
+        if (listener_ && word < ranges.size()) listener_(ranges[word].first, ranges[word].second);
     }
     void Speak(const std::u16string& sapiXml, const std::function<void()>& whileWaiting,
                const VoiceParams& voice) override {

@@ -60,5 +60,31 @@ TEST(SapiXmlToServiceSsml, MarksEachWordWithItsTextAndTheSilenceAfterIt) {
               "<break time=\"500ms\"/> caf\xC3\xA9 \xF0\x9F\x98\x80 &amp;</speak>");
 }
 
+// A message cut short goes on from a word: the elements open there, and the words from it on.
+TEST(ServiceSsmlFromWord, KeepsTheOpenElementsAndTheWordsFromItOn) {
+    std::vector<ServiceWord> words;
+    const std::string ssml = SapiXmlToServiceSsml(u"<pitch absmiddle=\"-3\"><silence msec=\"200\"/>Go "
+                                                  u"<emph>on</emph>,<silence msec=\"500\"/> caf\u00E9 "
+                                                  u"<emph>now &lt;here&gt;</emph></pitch>",
+                                                  &words);
+    const std::pair<size_t, const char*> cases[] = {
+        {0, "<speak><prosody pitch=\"-30%\"><mark name=\"w0\"/>Go <emphasis level=\"strong\"><mark "
+            "name=\"w1\"/>on</emphasis>,<break time=\"500ms\"/> <mark name=\"w2\"/>caf\xC3\xA9 <emphasis "
+            "level=\"strong\"><mark name=\"w3\"/>now <mark "
+            "name=\"w4\"/>&lt;here&gt;</emphasis></prosody></speak>"},
+        {1,
+         "<speak><prosody pitch=\"-30%\"><emphasis level=\"strong\"><mark name=\"w1\"/>on</emphasis>,<break "
+         "time=\"500ms\"/> <mark name=\"w2\"/>caf\xC3\xA9 <emphasis level=\"strong\"><mark name=\"w3\"/>now "
+         "<mark name=\"w4\"/>&lt;here&gt;</emphasis></prosody></speak>"},
+        {2, "<speak><prosody pitch=\"-30%\"><mark name=\"w2\"/>caf\xC3\xA9 <emphasis level=\"strong\"><mark "
+            "name=\"w3\"/>now <mark name=\"w4\"/>&lt;here&gt;</emphasis></prosody></speak>"},
+        {4, "<speak><prosody pitch=\"-30%\"><emphasis level=\"strong\"><mark "
+            "name=\"w4\"/>&lt;here&gt;</emphasis></prosody></speak>"},
+        {5, nullptr}, // no such word: the whole message
+    };
+    for (const auto& [word, rest] : cases)
+        EXPECT_EQ(ServiceSsmlFromWord(ssml, word), rest ? rest : ssml) << word;
+}
+
 } // namespace
 } // namespace pathwend

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -267,20 +268,51 @@ std::vector<std::u16string> Heard(
     return heard;
 }
 
-TEST(SpeechDispatcherEngine, ASentenceAnotherProgramCutShortIsHeardAgainFromItsStart) {
-    ServiceAddress address;
-    address.Serve([&](const std::string& message) {
-        const int id = address.Messages();
-        if (id == 1) return Joined({{Begun(id)}, Words(id, message, 2), {Cancelled(id)}}); // unasked
-        return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
-    });
-    auto engine = NewSpeechServiceEngine();
-    engine->Open();
-    EXPECT_EQ(Heard(*engine, GoOn),
-              (std::vector<std::u16string>{u"Go", u"on</emph>,", u"|", u"Go", u"on</emph>,", u"caf\u00E9!"}));
-    const std::vector<std::string> texts = address.Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], texts[1]);
+// Another program's message cuts the sentence short (the service cancels it unasked) after the
+// first `cutAfter` words of each send, for `cuts` sends: the sentence goes on from the word it was
+// cut at, no word is begun more than twice, and it is heard to its end however often it is cut.
+TEST(SpeechDispatcherEngine, ASentenceAnotherProgramCutShortGoesOnFromTheWordItWasCutAt) {
+    const struct {
+        const char* what;
+        size_t cutAfter;
+        int cuts;
+        std::vector<std::u16string> heard; // "|": goes on from a word
+    } cases[] = {
+        {"cut once", 2, 1, {u"One", u"two", u"|", u"two", u"three", u"four."}},
+        {"cut before its first word", 0, 1, {u"|", u"One", u"two", u"three", u"four."}},
+        {"cut every two words",
+         2,
+         100,
+         {u"One", u"two", u"|", u"two", u"three", u"|", u"three", u"four.", u"|", u"four."}},
+        {"cut at every word",
+         1,
+         100,
+         {u"One", u"|", u"One", u"|", u"two", u"|", u"two", u"|", u"three", u"|", u"three", u"|", u"four.",
+          u"|", u"four."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceAddress address;
+        address.Serve([&](const std::string& message) {
+            const int id = address.Messages();
+            if (id <= c.cuts) return Joined({{Begun(id)}, Words(id, message, c.cutAfter), {Cancelled(id)}});
+            return Joined({{Begun(id)}, Words(id, message), {Ended(id)}});
+        });
+        auto engine = NewSpeechServiceEngine();
+        engine->Open();
+        EXPECT_EQ(Heard(*engine, u"One two three four."), c.heard);
+        // Each send holds the words from the one it goes on from, and nothing before it.
+        const std::vector<std::string> texts = address.Texts();
+        std::vector<std::u16string> resumedAt;
+        for (size_t i = 1; i < c.heard.size(); ++i)
+            if (c.heard[i - 1] == u"|") resumedAt.push_back(c.heard[i]);
+        ASSERT_EQ(texts.size(), resumedAt.size() + 1);
+        for (size_t i = 1; i < texts.size(); ++i) {
+            const std::string words = std::regex_replace(texts[i], std::regex("<[^>]*>"), "");
+            const std::string word(resumedAt[i - 1].begin(), resumedAt[i - 1].end()); // ASCII
+            EXPECT_TRUE(words.starts_with(word)) << texts[i];
+        }
+    }
 }
 
 TEST(SpeechDispatcherEngine, ACancelOfItsOwnEndsTheSentenceAndTheNextOneFollows) {
