@@ -19,6 +19,10 @@ namespace pathwend {
 namespace {
 
 constexpr int PollEvery = 500; // packets
+// The samples an MP3 decoder puts before the encoder's first: the Info tag's padding counts them
+// too, in its 12 bits.
+constexpr int64_t Mp3DecoderDelay = 529;
+constexpr int64_t Mp3MostPadding = 4095 - Mp3DecoderDelay;
 
 // One chapter stream, read packet by packet in samples of its own rate. NUT keeps each packet's
 // time but not always its duration: that is the step to the next packet's time.
@@ -113,13 +117,15 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
     // chapter's last frame is cut to its last sample (the edit list's end, the Info tag's
     // padding), so that the book ends with its last sample too.
     const int delay = EncoderDelay(format, rate);
+    const bool mp3 = format.muxer == "mp3";
     int64_t padding = delay > 0 && lastSamples > 0 ? lastChapter - delay - lastSamples : 0;
-    if (padding < 0 || padding >= lastPacket) padding = 0; // a stream that does not add up: left whole
+    // MP4's last frame is shortened by it (LAME's flush may add whole frames: the Info tag says so).
+    if (padding < 0 || padding > (mp3 ? Mp3MostPadding : lastPacket - 1)) padding = 0; // left whole
     // MP3 keeps no times: its timeline starts with the first packet, priming and all, and
     // players (FFmpeg, mpv) place the first sample a whole delay after it. Its marks are given on
     // that timeline, each at its chapter's first sample; MP4's edit list starts the timeline at
     // the first sample itself.
-    const int64_t timeline = format.muxer == "mp3" ? delay : 0;
+    const int64_t timeline = mp3 ? delay : 0;
     for (AudioChapterMark& mark : marks)
         mark.start += timeline;
     MuxedFile file(path, displayName, format.muxer);
@@ -146,11 +152,11 @@ void WriteAudiobook(const std::string& path, const std::string& displayName, con
             const bool first = at == -delay, last = at + duration == end;
             packet->pts = packet->dts = av_rescale_q(at, samples, file.Stream()->time_base);
             packet->duration =
-                av_rescale_q(duration - (last ? padding : 0), samples, file.Stream()->time_base);
+                av_rescale_q(duration - (last && !mp3 ? padding : 0), samples, file.Stream()->time_base);
             packet->pos = -1;
             // The MP3 muxer takes the delay for the Info tag from the first packet's skip, the
             // padding from the last one's.
-            if (format.muxer == "mp3" && delay > 0 && (first || last))
+            if (mp3 && delay > 0 && (first || last))
                 SetSkipSamples(packet, first ? delay : 0, last ? padding : 0, displayName);
             at += duration;
             file.Write(packet);
