@@ -1,10 +1,23 @@
 #include "speech/Synthesizer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "speech/TextShaping.h"
 
 namespace pathwend {
+
+namespace {
+std::atomic<bool> keepMemory{false};
+} // namespace
+
+void KeepSynthesisMemory(bool keep) {
+    keepMemory = keep;
+}
+
+bool KeepsSynthesisMemory() {
+    return keepMemory;
+}
 
 VoiceCheck Synthesizer::CheckVoice(std::string_view voice) {
     const std::string lower = LowerAscii(voice);

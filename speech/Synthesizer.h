@@ -43,6 +43,13 @@ struct VoiceCheck {
     std::string problem;
 };
 
+// Whether the engines keep the working memory of a text for the next one. By default they give it
+// back (the window holds a voice for hours, mostly idle); a process that speaks text after text
+// and then ends, as an export's worker does, keeps it and spares the system the pages it would
+// otherwise map, clear and unmap again for every text. Set before the first synthesis.
+void KeepSynthesisMemory(bool keep);
+bool KeepsSynthesisMemory();
+
 class Synthesizer {
   public:
     virtual ~Synthesizer() = default;

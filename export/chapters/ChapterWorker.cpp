@@ -50,6 +50,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
 // The worker's whole life, after the fork.
 [[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
     int status = 0;
+    KeepSynthesisMemory(true); // one chapter, text after text, then the process ends
     try {
         const BookChapter& chapter = *job.chapter;
         // Captions only when asked for: finding each sentence's sound in its samples costs a

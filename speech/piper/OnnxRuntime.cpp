@@ -91,7 +91,8 @@ struct VoiceModel::Session {
     std::string durations;
 };
 
-VoiceModel::VoiceModel(const std::string& bytes, const std::string& durationsOutput, int threads)
+VoiceModel::VoiceModel(const std::string& bytes, const std::string& durationsOutput, int threads,
+                       bool keepMemory)
     : session_(std::make_unique<Session>()) {
     if (!Runtime().api) throw RuntimeMissing(Runtime().problem);
     try {
@@ -101,9 +102,12 @@ VoiceModel::VoiceModel(const std::string& bytes, const std::string& durationsOut
         options.SetExecutionMode(ORT_SEQUENTIAL);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Without the runtime's arena the memory a long sentence needed is given back: the window
-        // holds 309 MB instead of 441 MB after its first sentences, at the same speed.
-        options.DisableCpuMemArena();
-        options.DisableMemPattern();
+        // holds 309 MB instead of 441 MB after its first sentences. Every text then maps, clears
+        // and unmaps its tensors' pages afresh, which costs an export's worker a sixth of its CPU.
+        if (!keepMemory) {
+            options.DisableCpuMemArena();
+            options.DisableMemPattern();
+        }
         // Threads that wait for work sleep at once: no CPU while the voice is idle.
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
         session_->session = Ort::Session(Environment(), bytes.data(), bytes.size(), options);

@@ -32,9 +32,11 @@ struct ModelOutput {
 // A prepared model (OnnxGraph.h) loaded into a session of the runtime: one run at a time.
 class VoiceModel {
   public:
-    // Loads the model from its bytes with threads intra-op threads, one operator after another.
+    // Loads the model from its bytes with threads intra-op threads, one operator after another;
+    // with keepMemory the runtime keeps what a text needed for the next one (its arena).
     // Throws RuntimeMissing, or std::runtime_error when the runtime refuses the model.
-    VoiceModel(const std::string& bytes, const std::string& durationsOutput, int threads);
+    VoiceModel(const std::string& bytes, const std::string& durationsOutput, int threads,
+               bool keepMemory = false);
     ~VoiceModel();
     VoiceModel(const VoiceModel&) = delete;
     VoiceModel& operator=(const VoiceModel&) = delete;

@@ -237,7 +237,8 @@ class PiperSynth final : public Synthesizer {
             } catch (const ModelError& e) {
                 throw std::runtime_error("The voice piper:" + name + " cannot be used: " + e.what());
             }
-            loaded->model = std::make_unique<VoiceModel>(prepared.bytes, prepared.durationsOutput, Threads());
+            loaded->model = std::make_unique<VoiceModel>(prepared.bytes, prepared.durationsOutput, Threads(),
+                                                         KeepsSynthesisMemory());
         }
         // Its gain, from the loudest sample of a sentence said with it.
         float peak = 0;
