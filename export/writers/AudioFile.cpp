@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -142,6 +143,7 @@ const AudioFormat& ChapterStreamFormat(const AudioFormat& book) {
 int EncoderDelay(const AudioFormat& format, int sampleRate) {
     const std::string encoderName(format.encoder);
     if (encoderName != "aac" && encoderName != "libmp3lame") return 0;
+    av_log_set_level(AV_LOG_FATAL); // the AAC encoder closed unused says "Qavg: nan" on the progress line
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName.c_str());
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!context) throw std::runtime_error("FFmpeg has no " + encoderName + " encoder");
