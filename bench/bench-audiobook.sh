@@ -20,7 +20,9 @@
 #   chapters: only the preface and the first N chapters (default: the whole book)
 #   ENGINES="espeak flite festival piper" (the default) picks the engines; RUNS (3) the rounds;
 #   PIPER_CHAPTERS (2) bounds the neural voice's book, which takes about 20x as long as the others;
-#   CORES=6,7 names the two cores (default: two of those this process may use).
+#   CORES=6,7 names the two cores (default: two of those this process may use);
+#   FORMATS="wav opus ogg mp3 flac" also measures the CPU of the per-chapter export with the
+#   default voices in each format against the WAV export (target: at most 1.5x each).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 chapters=${2:-}
@@ -173,3 +175,14 @@ for e in $engines; do
   done
 done
 echo "targets: wall at most 0.90x the two-process peer's, CPU per second of audio at most 1.05x its; load average $(load)"
+
+[ -n "${FORMATS:-}" ] || exit 0
+echo "CPU of the per-chapter export with the default voices, --jobs 2:"
+for format in $FORMATS; do
+  rm -rf "$tmp/files" && mkdir "$tmp/files"
+  read -r w c r < <(measure "${cpus[@]}" "$tool" --audio "$tmp/files/book" --format "$format" --jobs 2 "$part")
+  [ -n "${wav_cpu:-}" ] || wav_cpu=$c
+  awk -v f="$format" -v w="$w" -v c="$c" -v base="$wav_cpu" -v size="$(du -sm "$tmp/files" | cut -f1)" \
+    'BEGIN { printf "  %-5s wall %6.2f s  CPU %6.2f s  %4.2fx the first format'"'"'s  %4d MB\n", f, w, c, c / base, size }'
+done
+echo "  target: every format at most 1.5x the WAV export's CPU (the first format named: wav)"
