@@ -177,7 +177,7 @@ rtf() { # label wall cpu audio peaks...
   awk -v label="$1" -v cpu="$3" -v audio="$4" 'BEGIN {
     printf "  %-34s %.3f s of CPU a second of audio (CPU %6.1f s, audio %5.0f s)\n", label, cpu / audio, cpu, audio }'
 }
-for neural in $("$tool" --list-voices | cut -f1 | grep '^piper:'); do
+for neural in $("$tool" --list-voices | grep -v "not installed" | cut -f1 | grep "^piper:"); do
   rm -rf "$tmp/short"
   read -r w c _ < <(PATHWEND_ONNX_THREADS=1 run "${one_core[@]}" "$tool" --audio "$tmp/short" --format wav --jobs 1 \
     --voice "$neural" --dialogue-voice "$neural" "$tmp/short.rtf")
