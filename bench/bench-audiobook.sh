@@ -19,7 +19,7 @@
 # Usage: bench/bench-audiobook.sh <builddir> [chapters]
 #   chapters: only the preface and the first N chapters (default: the whole book)
 #   ENGINES="espeak flite festival piper" (the default) picks the engines; RUNS (3) the rounds;
-#   PIPER_CHAPTERS (2) bounds the neural voice's book, which takes about 20x as long as the others;
+#   PIPER_CHAPTERS (2) bounds the neural voice's book (it takes about twice Festival's CPU a second of audio);
 #   CORES=6,7 names the two cores (default: two of those this process may use);
 #   FORMATS="wav opus ogg mp3 flac" also measures the CPU of the per-chapter export with the
 #   default voices in each format against the WAV export (target: at most 1.5x each).
