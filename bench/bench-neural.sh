@@ -3,7 +3,8 @@
 # en_US-ljspeech-medium (narrator and dialogue alike), against the pipeline a user would script with
 # the engine's own program: piper (the piper-tts package, in a private Python environment) speaking
 # the transcript's plain text with the same voice file into one WAV in one process, then ffmpeg to
-# M4B (AAC, 64k). Side by side on the same two cores (taskset), RUNS rounds (3 unless set) taking
+# M4B (AAC, 64k); and the same in two processes side by side, one ONNX Runtime thread each, one on
+# each half of the text (each half its own M4B). Side by side on the same two cores (taskset), RUNS rounds (3 unless set) taking
 # turns: wall time, the ratio, CPU, audio, and the peak memory of each kind of process (the
 # export's largest worker and its main process; piper and ffmpeg). Each round also runs the export
 # with 2 ONNX Runtime threads a worker (PATHWEND_ONNX_THREADS), with --jobs 2 and with --jobs 1;
@@ -105,6 +106,12 @@ peer() { # book.txt
   PIPER_THREADS= run "${cpus[@]}" bash -c "'$python' '$tmp/sized-piper.py' --model '$model' -i '$1' -f '$tmp/peer.wav' &&
     ffmpeg -loglevel error -y -i '$tmp/peer.wav' -c:a aac -b:a 64k '$tmp/peer.m4b'"
 }
+peers() { # book.txt: two processes, one on each half
+  halves "$1" "$tmp/half1.txt" "$tmp/half2.txt"
+  one() { echo "'$python' '$tmp/sized-piper.py' --model '$model' -i '$tmp/half$1.txt' -f '$tmp/half$1.wav' &&
+    ffmpeg -loglevel error -y -i '$tmp/half$1.wav' -c:a aac -b:a 64k '$tmp/half$1.m4b'"; }
+  PIPER_THREADS=1 run "${cpus[@]}" bash -c "{ $(one 1); } & first=\$!; { $(one 2); } & second=\$!; wait \$first && wait \$second"
+}
 ours() { # threads jobs book
   rm -f "$tmp/book.m4b"
   PATHWEND_ONNX_THREADS=$1 run "${cpus[@]}" "$tool" --audiobook "$tmp/book.m4b" --jobs "$2" \
@@ -119,15 +126,19 @@ report() { # label wall cpu base audio peaks...
 
 # One round: the peer, then the export each way given ("threads jobs"); each ratio to its list.
 round() { # book.rtf book.txt list-suffix way...
-  local pw pc pp w c p label way threads jobs
+  local pw pc pp tw tc tp w c p label way threads jobs
   read -r pw pc pp < <(peer "$2")
   report "piper ($cores threads) + ffmpeg" "$pw" "$pc" "$pw" "$(duration "$tmp/peer.m4b")" "$pp"
+  read -r tw tc tp < <(peers "$2")
+  report "2 x piper (1 thread) + ffmpeg on halves" "$tw" "$tc" "$pw" \
+    "$(awk -v a="$(duration "$tmp/half1.m4b")" -v b="$(duration "$tmp/half2.m4b")" 'BEGIN { print a + b }')" "$tp"
   for way in "${@:4}"; do
     read -r threads jobs <<<"$way"
     read -r w c p < <(ours "$threads" "$jobs" "$1")
     label="pathwend-export --jobs $jobs, $threads thread$([ "$threads" = 1 ] || echo s)"
     report "$label" "$w" "$c" "$pw" "$(duration "$tmp/book.m4b")" "$p"
     awk -v e="$w" -v b="$pw" 'BEGIN { printf "%.3f\n", e / b }' >>"$tmp/ratios-$threads-$jobs$3"
+    awk -v e="$w" -v b="$tw" 'BEGIN { printf "%.3f\n", e / b }' >>"$tmp/two-$threads-$jobs$3"
     awk -v c="$c" 'BEGIN { printf "%.2f\n", c }' >>"$tmp/cpu-$threads-$jobs$3"
   done
   echo "  load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -140,6 +151,8 @@ summary() { # list-suffix
       END { split(way, w, "-"); m = int((NR + 1) / 2)
             printf "  --jobs %d, %d thread%s a worker: %.2fx piper + ffmpeg (median of %d; %.2f to %.2f), CPU %.0f s at the median\n",
                    w[2], w[1], w[1] == 1 ? "" : "s", r[m], NR, r[1], r[NR], c[m] }'
+    read -r median low high count < <(median_range <"$tmp/two-$way$1")
+    echo "    and ${median}x two piper processes on halves (median of $count; $low to $high)"
   done
 }
 
@@ -172,7 +185,7 @@ rtf() { # label wall cpu audio peaks...
   awk -v label="$1" -v cpu="$3" -v audio="$4" 'BEGIN {
     printf "  %-34s %.3f s of CPU a second of audio (CPU %6.1f s, audio %5.0f s)\n", label, cpu / audio, cpu, audio }'
 }
-for neural in $("$tool" --list-voices | cut -f1 | grep '^piper:'); do
+for neural in $("$tool" --list-voices | grep -v "not installed" | cut -f1 | grep "^piper:"); do
   rm -rf "$tmp/short"
   read -r w c _ < <(PATHWEND_ONNX_THREADS=1 run "${one_core[@]}" "$tool" --audio "$tmp/short" --format wav --jobs 1 \
     --voice "$neural" --dialogue-voice "$neural" "$tmp/short.rtf")

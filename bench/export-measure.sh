@@ -49,3 +49,17 @@ if cut < 0: cut = rtf.find("CHAPTER " + numerals[int(sys.argv[2])])
 print(rtf if cut < 0 else rtf[:rtf.rfind("\\par", 0, cut)] + "}")
 PY
 }
+
+# Cuts a text file of one text a line into two halves of about the same number of characters,
+# cut between lines, so that two processes of an engine's own program take as long each.
+halves() { # text first second
+  awk -v first="$2" -v second="$3" '{ line[NR] = $0; at[NR] = total += length($0) + 1 }
+    END { for (i = 1; i <= NR; i++) print line[i] > (at[i] <= total / 2 || i == 1 ? first : second) }' "$1"
+}
+
+# The median and range of the numbers on stdin: "median low high count".
+median_range() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "0 0 0 0"; exit }
+    printf "%.3f %.3f %.3f %d\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR], NR }'
+}

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -142,6 +143,7 @@ const AudioFormat& ChapterStreamFormat(const AudioFormat& book) {
 int EncoderDelay(const AudioFormat& format, int sampleRate) {
     const std::string encoderName(format.encoder);
     if (encoderName != "aac" && encoderName != "libmp3lame") return 0;
+    av_log_set_level(AV_LOG_FATAL); // the AAC encoder closed unused says "Qavg: nan" on the progress line
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName.c_str());
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!context) throw std::runtime_error("FFmpeg has no " + encoderName + " encoder");
@@ -192,8 +194,12 @@ AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& dis
         avcodec_parameters_free(&parameters);
         file_->Fail("out of memory");
     }
-    file_->AddStream(*parameters, codec_->sample_rate);
+    AVStream* stream = file_->AddStream(*parameters, codec_->sample_rate);
     avcodec_parameters_free(&parameters);
+    if (format.tags == TagStyle::None && totalSamples > 0) {
+        const int64_t atCodecRate = av_rescale(totalSamples, codec_->sample_rate, sampleRate);
+        av_dict_set(&stream->metadata, ChapterStreamSamples, std::to_string(atCodecRate).c_str(), 0);
+    }
     file_->SetChapters(chapters, sampleRate, totalSamples);
     file_->Begin();
 
@@ -417,6 +423,17 @@ void FillMp4(TagLib::MP4::Tag& tag, const AudioTags& tags) {
         TagLib::MP4::CoverArtList covers;
         covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, Bytes(tags.coverJpeg)));
         tag.setItem("covr", TagLib::MP4::Item(covers));
+    }
+    // iTunes's own account of the priming and padding, for players that read it instead of the
+    // edit list: " 00000000 priming padding samples" and eight more zero fields, in hexadecimal.
+    if (tags.gapless.samples > 0) {
+        char smpb[160];
+        std::snprintf(smpb, sizeof smpb, " 00000000 %08X %08X %016llX%s",
+                      static_cast<unsigned>(tags.gapless.priming),
+                      static_cast<unsigned>(tags.gapless.padding),
+                      static_cast<unsigned long long>(tags.gapless.samples),
+                      " 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000");
+        tag.setItem("----:com.apple.iTunes:iTunSMPB", TagLib::StringList(TagLib::String(smpb)));
     }
 }
 

@@ -46,6 +46,10 @@ std::string AudiobookExtensions();
 // container that keeps every packet as it is, without tags.
 const AudioFormat& ChapterStreamFormat(const AudioFormat& book);
 
+// The stream metadata key under which a chapter stream records how many samples, at the
+// codec's rate, its encoder was given.
+inline constexpr const char* ChapterStreamSamples = "pathwend-samples";
+
 // The samples the encoder of format puts before the first one it is given (AAC's 1024, LAME's 576
 // and the 529 of its decoder), at the rate it encodes sampleRate at; 0 when the container keeps
 // them itself (Ogg Opus's pre-skip) or the codec has none. Throws std::runtime_error when FFmpeg
@@ -72,14 +76,22 @@ struct AudioTags {
     // millisecond, in samples of chapterRate; the other tag kinds leave them to the container.
     std::vector<AudioChapterMark> chapters;
     int chapterRate = 0;
+    // The encoder's priming and padding around the samples a player plays (all at the codec's
+    // rate), kept for MP4 as iTunes's iTunSMPB beside the edit list; 0 samples: none.
+    struct Gapless {
+        int priming = 0, padding = 0;
+        int64_t samples = 0;
+    } gapless;
 };
 
 class AudioFileWriter {
   public:
     // Creates path (replacing a file or link of that name, never writing through a link) and
     // writes the header, with the chapter marks (which must start at 0 and rise) where the
-    // container keeps them. Throws std::runtime_error naming displayName when the file cannot be
-    // created or the codec refuses.
+    // container keeps them. totalSamples, when known (else 0), is how many samples will be
+    // written: the last mark ends there, and a chapter stream (ChapterStreamFormat) records it
+    // for the join (ChapterStreamSamples), since the codec's last frame hides it. Throws
+    // std::runtime_error naming displayName when the file cannot be created or the codec refuses.
     AudioFileWriter(const std::string& path, const std::string& displayName, const AudioFormat& format,
                     int sampleRate, std::span<const AudioChapterMark> chapters = {}, int64_t totalSamples = 0);
     // Closes the file without the checks of Finish (after an error, say); the file stays.

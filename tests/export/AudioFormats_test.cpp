@@ -77,6 +77,7 @@ struct Probe {
     std::map<std::string, std::string> tags;
     std::vector<std::pair<double, std::string>> chapters; // start, title
     double lastChapterEnd = 0, duration = 0;
+    double audioStart = 0; // the audio's first sample on the container's timeline
     int coverWidth = 0, coverHeight = 0;
 };
 
@@ -99,7 +100,11 @@ Probe ProbeFile(const fs::path& path) {
     AddTags(probe.tags, input->metadata);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) AddTags(probe.tags, stream->metadata);
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            AddTags(probe.tags, stream->metadata);
+            if (stream->start_time != AV_NOPTS_VALUE)
+                probe.audioStart = stream->start_time * av_q2d(stream->time_base);
+        }
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
             probe.coverWidth = stream->codecpar->width;
             probe.coverHeight = stream->codecpar->height;
@@ -296,8 +301,10 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
         double headSlack; // how far the first sound may move from its place
     } cases[] = {
         // The edit list (MP4) and the Info tag's delay (MP3) skip the encoder's priming: every
-        // chapter's first sample is decoded where its mark is (a frame, 32 ms, early before); what
-        // stays is the codec's smear ahead of the voice's first sound. Opus is left its frame.
+        // chapter's first sample is decoded where its mark is on the container's timeline (which
+        // for MP3 starts a delay before the first sample: a mark there puts mpv, which starts its
+        // own at the first sample, 50 ms early); what stays is the codec's smear ahead of the
+        // voice's first sound. Opus is left its frame.
         {"m4b", 0.005},
         {"opus", 0.02 + 0.01},
         {"mp3", 0.005},
@@ -311,13 +318,14 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
 
         Probe probe = ProbeFile(book);
         ASSERT_EQ(probe.chapters.size(), Headings.size());
-        EXPECT_EQ(probe.chapters.front().first, 0);
+        EXPECT_NEAR(probe.chapters.front().first, probe.audioStart, 0.001);
         EXPECT_NEAR(probe.lastChapterEnd, probe.duration, 0.072); // at most a frame
         // Each chapter begins with its head pause: its first sound comes that long after its mark.
         const Loudness audio = Measure(book);
         for (size_t i = 0; i < Headings.size(); ++i) {
             EXPECT_EQ(probe.chapters[i].second, Headings[i]);
-            const double start = probe.chapters[i].first;
+            // The decoded samples count from the first one, wherever the timeline puts it.
+            const double start = probe.chapters[i].first - std::max(0.0, probe.audioStart);
             const double quiet = std::pow(10, -60 / 20.0);
             size_t at = static_cast<size_t>(start * audio.rate);
             while (at < audio.samples.size() && std::abs(audio.samples[at]) <= quiet)
@@ -343,6 +351,22 @@ TEST_F(AudioFormats, TheAudiobookCarriesAChapterMarkPerChapterTheCoverAndTheTags
             EXPECT_EQ(m4b.tag()->item("stik").toByte(), 2);
             EXPECT_EQ(m4b.tag()->item("\251nrt").toStringList().toString().to8Bit(true),
                       "Flite, voice flite:rms; Festival, voice festival:cmu_us_slt_arctic_hts (dialogue)");
+            // iTunes's gapless account: AAC's priming, and the samples the edit list plays.
+            const std::string smpb =
+                m4b.tag()->item("----:com.apple.iTunes:iTunSMPB").toStringList().toString().to8Bit();
+            unsigned zero = 1, priming = 0, padding = 0;
+            unsigned long long played = 0;
+            ASSERT_EQ(std::sscanf(smpb.c_str(), " %x %x %x %llx", &zero, &priming, &padding, &played), 4)
+                << smpb;
+            EXPECT_EQ(zero, 0u);
+            EXPECT_EQ(priming, 1024u);
+            EXPECT_LT(padding, 1024u);
+            EXPECT_NEAR(double(played) / audio.rate, probe.duration, 0.001);
+        }
+        // The MP3's Info tag trims the last frame's padding: the book ends with its last sample.
+        if (c.extension == "mp3") {
+            EXPECT_NEAR(double(audio.samples.size()) / audio.rate, probe.lastChapterEnd - probe.audioStart,
+                        0.001);
         }
         ExpectCredits(book, c.extension, DefaultCredits);
         fs::remove(book);

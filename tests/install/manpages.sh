@@ -58,7 +58,7 @@ env_vars=$(grep -rhoE '(getenv|qEnvironmentVariable[A-Za-z]*|qgetenv)\("[A-Z_]+"
                "$src/window" "$src/export" "$src/platform" "$src/speech" "$src/reading" | sed 's/.*"\(.*\)"/\1/' | sort -u)
 [ -n "$env_vars" ] || problem "no environment variables found in the sources"
 for v in $env_vars; do
-    cat "$src/packaging/"*.1 | grep -qE "^\.B $v\$" || problem "the environment variable $v is not in a manual page"
+    grep -qhE "^\.B $v\$" "$src/packaging/"*.1 || problem "the environment variable $v is not in a manual page"
 done
 # A manual page's section as plain text: its lines from .SH NAME to the next .SH, without the
 # font macros' names and with \- as -.
