@@ -66,7 +66,14 @@ class VoiceMenu : public QObject {
 
     const VoiceSettings& Settings() const { return ReadSettings(); }
     // How the window voices a sentence.
-    VoiceParams For(const SentenceContext& context) const { return ReadSettings().For(context.dialogue); }
+    VoiceParams For(const SentenceContext& context) const { return For(context.stretches); }
+    // How the window voices a text of these stretches: quoted speech in the dialogue voice.
+    VoiceParams For(const std::vector<VoiceStretch>& stretches) const {
+        const VoiceSettings& settings = ReadSettings();
+        return WithVoiceChanges(settings.For(false), stretches, [&](const VoiceStretch& stretch) {
+            return settings.For(stretch.dialogue).voice;
+        });
+    }
 
     // The controls; each saves its key at once. A failed write or a voice that cannot be used is
     // shown in the error box and changes nothing.
