@@ -516,6 +516,10 @@ std::vector<Character> BookCast(std::string_view text, const std::vector<Quotati
     return cast;
 }
 
+std::string SexName(Sex sex) {
+    return sex == Sex::Female ? "female" : sex == Sex::Male ? "male" : "";
+}
+
 const Quotation* QuotationAt(const std::vector<Quotation>& quotations, int32_t at) {
     const auto after = std::upper_bound(quotations.begin(), quotations.end(), at,
                                         [](int32_t pos, const Quotation& q) { return pos < q.at; });

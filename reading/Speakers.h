@@ -45,6 +45,9 @@ struct Character {
 // The speakers of quotations, most lines first (ties by first appearance).
 std::vector<Character> BookCast(std::string_view text, const std::vector<Quotation>& quotations);
 
+// "female", "male", or empty for Sex::Unknown.
+std::string SexName(Sex sex);
+
 // The quotation that view position at falls inside or starts at; nullptr for none.
 const Quotation* QuotationAt(const std::vector<Quotation>& quotations, int32_t at);
 

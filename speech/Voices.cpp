@@ -113,6 +113,17 @@ void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoicePara
 
 } // namespace
 
+std::vector<CastableVoice> CastableVoices() {
+    std::vector<CastableVoice> voices;
+    for (const VoiceEntry& entry : SpeakingVoices(true)) {
+        std::string sex(SexOf(entry.name));
+        if (sex.empty() && entry.label.find(", female") != std::string::npos) sex = "female";
+        if (sex.empty() && entry.label.find(", male") != std::string::npos) sex = "male";
+        voices.push_back({entry.name, sex});
+    }
+    return voices;
+}
+
 std::vector<VoiceEntry> SpeakingVoices(bool englishOnly) {
     std::vector<VoiceEntry> voices;
     for (const EngineRow& row : EngineTable()) {

@@ -6,6 +6,7 @@
 #include "export/writers/Transcript.h"
 #include "reading/BookPlaces.h"
 #include "reading/PathwendUtils.h"
+#include "reading/Speakers.h"
 #include "rules/PronunciationRules.h"
 
 namespace pathwend {
@@ -61,6 +62,7 @@ std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
     std::string text = LoadViewText(bookFile);
     const std::vector<ChapterPlace> places = BookChapters(text);
+    const std::vector<Quotation> quotations = AttributeQuotations(text);
     ForEachSpokenTextIn(
         std::move(text), 0, [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
             if (!context.origin) {
@@ -69,6 +71,12 @@ std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
             }
             AddSpokenText(chapters, sapiXml, chapter, context.stretches, context.origin->BookText(),
                           context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
+            std::vector<std::string>& speakers = chapters.back().speakers.emplace_back();
+            for (const VoiceStretch& stretch : context.stretches) {
+                const Quotation* quotation =
+                    stretch.dialogue ? QuotationAt(quotations, stretch.quoteAt) : nullptr;
+                speakers.push_back(quotation ? quotation->speaker : std::string());
+            }
         });
     for (BookChapter& chapter : chapters) {
         const auto place = std::find_if(places.begin(), places.end(),

@@ -26,6 +26,8 @@ struct BookChapter {
     // for each text: its stretches of narration and quoted speech, each voiced in its kind of voice
     // (none: all of it narration)
     std::vector<std::vector<VoiceStretch>> stretches;
+    // for each text: who speaks each of its stretches ("": narration, or a speaker not known)
+    std::vector<std::vector<std::string>> speakers;
     std::vector<TextSpan> spans;    // for each text: its sentence in the view's text (empty: none)
     std::vector<std::vector<WordPlace>> places; // for each text: where its words come from in books
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work

@@ -47,12 +47,19 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
     return std::min(bytes, Most / perByte) * perByte;
 }
 
-// How text i of the job's chapter is voiced: each stretch in its kind of voice.
+// How text i of the job's chapter is voiced: narration in the narrator's voice, quoted speech in
+// its speaker's voice of the cast, else in the dialogue voice.
 VoiceParams TextVoice(const ChapterJob& job, size_t i) {
     const BookChapter& chapter = *job.chapter;
     if (i >= chapter.stretches.size() || chapter.stretches[i].empty()) return job.narration;
-    return WithVoiceChanges(job.narration, chapter.stretches[i], [&](const VoiceStretch& stretch) {
-        return stretch.dialogue ? job.dialogue.voice : job.narration.voice;
+    const std::vector<VoiceStretch>& stretches = chapter.stretches[i];
+    const std::vector<std::string>* speakers = i < chapter.speakers.size() ? &chapter.speakers[i] : nullptr;
+    return WithVoiceChanges(job.narration, stretches, [&](const VoiceStretch& stretch) {
+        if (!stretch.dialogue) return job.narration.voice;
+        const size_t k = static_cast<size_t>(&stretch - stretches.data());
+        if (speakers && k < speakers->size())
+            if (const auto cast = job.cast.find((*speakers)[k]); cast != job.cast.end()) return cast->second;
+        return job.dialogue.voice;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of pathwend-export: one mode and the options that shape it.
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,8 @@ struct ExportOptions {
     // --cast-voice NAME=VOICE, as often as wanted: a character's voice instead of the one the cast gives
     std::vector<std::pair<std::string, std::string>> castVoices;
     bool noCast = false; // --no-cast: quoted speech all in the dialogue voice, no voice per character
+    // The cast as the voices were chosen: each speaking character's voice (none with --no-cast)
+    std::map<std::string, std::string> cast;
 
     // How a text of the book is voiced: quoted speech in the dialogue voice when one is given.
     VoiceParams VoiceFor(bool dialogue) const {
