@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -38,6 +39,7 @@
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
 #include "resources/glyphs/PathwendGlyphs.h"
+#include "window/CastMenu.h"
 #include "window/FollowAlong.h"
 #include "window/ListeningMenu.h"
 #include "window/PathwendAccess.h"
@@ -232,6 +234,13 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
                                options_.voices.check ? options_.voices : LibraryVoiceCatalog(),
                                options_.connectVoiceAfterFirstPaint);
     connect(voiceMenu_, &VoiceMenu::Changed, this, &TfPathwendMain::ShowStatus);
+    castMenu_ = new CastMenu(
+        *this, *voiceMenu_, settingsPath_, [this] { return riched->Text(); },
+        (options_.voices.check ? options_.voices : LibraryVoiceCatalog()).castable);
+    voiceMenu_->SetCastVoice([this](int32_t quoteAt) { return castMenu_->VoiceOf(quoteAt); });
+    connect(castMenu_, &CastMenu::Changed, this, &TfPathwendMain::ShowStatus);
+    connect(voiceMenu_, &VoiceMenu::ContextMenuOpening, castMenu_,
+            [this](QMenu* menu) { castMenu_->AddTo(*menu); });
     listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }

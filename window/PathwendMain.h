@@ -28,6 +28,7 @@ class QTimer;
 namespace pathwend {
 
 class FollowAlong;
+class CastMenu;
 class ListeningMenu;
 class TRichEdit;
 
@@ -110,6 +111,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool IsReading() const { return passes_ > 0 && !reading_.FStopReading && !showingPassError_; }
     // The listener's voice, speed and volume, and the context menu and keys that change them.
     VoiceMenu& Voice() { return *voiceMenu_; }
+    CastMenu& Cast() { return *castMenu_; }
     // The moves by sentences and chapters and the sleep timer, in the context menu and on keys.
     ListeningMenu& Listening() { return *listeningMenu_; }
     // Next and Previous of the media keys: the caret goes to the start of the next or previous
@@ -219,6 +221,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool leaveParagraph_ = false;                      // ... and moved the caret at a pumping point
     VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
     ListeningMenu* listeningMenu_ = nullptr;           // owned by the window
+    CastMenu* castMenu_ = nullptr;                     // owned by the window
     std::vector<ChapterPlace> chapters_;               // of the loaded book
     std::string bookFingerprint_;                      // of the loaded book
     TextSpan heard_;                                   // the sentence being heard, or heard last
