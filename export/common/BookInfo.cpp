@@ -59,13 +59,15 @@ std::map<std::string, std::string> CastVoices(std::string_view viewText, const s
     std::vector<CastMember> members;
     for (const Character& character : BookCast(viewText, AttributeQuotations(viewText)))
         members.push_back({character.name, character.lines, SexName(character.sex)});
-    for (const auto& [name, voice] : own)
+    for (const auto& choice : own) {
+        const std::string& name = choice.first; // (a structured binding: clang 14 cannot capture it)
         if (std::none_of(members.begin(), members.end(),
                          [&](const CastMember& m) { return m.name == name; })) {
             problem =
                 "No one named " + name + " speaks in the book (pathwend-export --speakers lists who does)";
             return {};
         }
+    }
     return AssignCast(members, CastableVoices(), narrator, dialogue, own);
 }
 
