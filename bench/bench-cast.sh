@@ -10,9 +10,10 @@ cores=${2:-0,1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool="$build/pathwend-export"
 stats="$build/bench/cast_bench"
-for exe in "$tool" "$stats"; do
-  [ -x "$exe" ] || { echo "missing $exe: build pathwend-export and cast_bench first" >&2; exit 1; }
-done
+if ! [ -x "$tool" ] || ! [ -x "$stats" ]; then
+  echo "missing pathwend-export or cast_bench in $build: build them first" >&2
+  exit 1
+fi
 book="$root/resources/Pathwend.rtf"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
