@@ -83,6 +83,17 @@ void CastMenu::AddTo(QMenu& menu) {
     castMenu->setObjectName("castMenu");
     for (const auto& [character, current] : cast) {
         QMenu* sub = castMenu->addMenu(QString::fromStdString(character));
+        // Their first line of some length, else their first.
+        int32_t line = -1;
+        for (const Quotation& q : *quotations_)
+            if (q.speaker == character && (line < 0 || q.end - q.at > 40)) {
+                line = q.at + 1;
+                if (q.end - q.at > 40) break;
+            }
+        QAction* hear = sub->addAction(QStringLiteral("Hear a line"));
+        hear->setObjectName("hearLine");
+        connect(hear, &QAction::triggered, this, [this, line] { emit HearLine(line); });
+        sub->addSeparator();
         auto* group = new QActionGroup(sub);
         for (const CastableVoice& voice : castable_) {
             QAction* item = sub->addAction(QString::fromStdString(voice.name));

@@ -32,7 +32,8 @@ class CastMenu : public QObject {
 
     // The voice of the quotation whose opening quote stands at quoteAt; empty: the dialogue voice.
     std::string VoiceOf(int32_t quoteAt);
-    // Adds "Cast" to a context menu: a submenu for each character with the voices to choose from.
+    // Adds "Cast" to a context menu: a submenu for each character with "Hear a line" and the voices
+    // to choose from.
     void AddTo(QMenu& menu);
     // Gives the character the voice, saved at once.
     void Choose(const std::string& character, const std::string& voice);
@@ -41,6 +42,8 @@ class CastMenu : public QObject {
 
   signals:
     void Changed(const QString& said);
+    // The listener asked to hear a line of a character: the view position of its first word.
+    void HearLine(int32_t at);
 
   private:
     void Make();

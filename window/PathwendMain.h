@@ -147,6 +147,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
     void btnReadClick();
     void btnStopClick();
+    // The cast's "Hear a line": the sentence at `at` read as Read reads it, and then the caret and
+    // the place to listen on as they were. Nothing while a pass reads.
+    void HearLine(int32_t at);
     void btnSetBookmarkClick();
     void btnGoToBookmarkClick();
     void btnIncreaseFontClick();
@@ -232,6 +235,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     int wordsHeard_ = 0;                               // of it, by word events
     bool bookEnded_ = false;                           // the pass heard the book's last sentence
     bool heardAny_ = false;                            // a sentence has been spoken since the last Read
+    bool hearingLine_ = false;                         // the pass reads one line of the cast
     QElapsedTimer sentenceClock_;                      // since the sentence being heard started
     std::optional<int32_t> pendingJump_;               // where the pass goes on at its next pumping point
     int32_t resumeAt_ = -1;                            // the place stored when the last pass ended

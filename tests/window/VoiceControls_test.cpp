@@ -84,6 +84,17 @@ TEST_F(VoiceControls, EachCharacterSpeaksInTheVoiceOfTheCastAndTheListenersChoic
     EXPECT_EQ(VoiceOf("No,"), "en-gb-scotland");
     EXPECT_EQ(window->Cast().Cast(), (std::vector<std::pair<std::string, std::string>>{
                                          {"Jory", "en-gb-scotland"}, {"Ione", "en-gb-scotland"}}));
+
+    // "Hear a line": one sentence of the character's, in their voice; the caret and the place stay.
+    engine->spoken.clear();
+    engine->voices.clear();
+    window->riched->SetSelStart(3);
+    const std::string place = ProfileGetString(Settings(), "Reading", "Position").value_or("");
+    emit window->Cast().HearLine(static_cast<int32_t>(scene.find("No,")));
+    ASSERT_EQ(engine->spoken.size(), 1u);
+    EXPECT_EQ(VoiceOf("No,"), "en-gb-scotland");
+    EXPECT_EQ(window->riched->SelStart(), 3);
+    EXPECT_EQ(ProfileGetString(Settings(), "Reading", "Position").value_or(""), place);
     EXPECT_EQ(errors, std::vector<QString>{});
 }
 
