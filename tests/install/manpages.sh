@@ -58,7 +58,7 @@ env_vars=$(grep -rhoE '(getenv|qEnvironmentVariable[A-Za-z]*|qgetenv)\("[A-Z_]+"
                "$src/window" "$src/export" "$src/platform" "$src/speech" "$src/reading" | sed 's/.*"\(.*\)"/\1/' | sort -u)
 [ -n "$env_vars" ] || problem "no environment variables found in the sources"
 for v in $env_vars; do
-    cat "$src/packaging/"*.1 | grep -qE "^\.B $v\$" || problem "the environment variable $v is not in a manual page"
+    grep -qE "^\.B $v\$" "$src/packaging/"*.1 || problem "the environment variable $v is not in a manual page"
 done
 # A manual page's section as plain text: its lines from .SH NAME to the next .SH, without the
 # font macros' names and with \- as -.
@@ -110,7 +110,8 @@ grep -qF "<release version=\"$version\" date=\"$date\">" <<<"$metainfo" ||
 # Each mode of the export (the forms of its usage) by the words the metadata says it with; a new
 # mode fails here until it has its words and the metadata says them.
 declare -A mode_words=([--audiobook]="audiobook file" [--audio]="audio files" [--epub]="EPUB book"
-                       [--transcript]="transcript" [--list-voices]="" [--help]="" [--version]="")
+                       [--transcript]="transcript" [--speakers]="who speaks each quotation" [--list-voices]=""
+                       [--help]="" [--version]="")
 text=$(tr -s ' \n' ' ' <<<"$metainfo")
 for mode in $("$build/pathwend-export" --help | grep -oE '^ *(usage: )?pathwend-export --[a-z-]+' | grep -oE -- '--[a-z-]+$'); do
     [ -n "${mode_words[$mode]+set}" ] || { problem "the export's mode $mode has no words for the metadata"; continue; }
