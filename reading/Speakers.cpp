@@ -330,6 +330,11 @@ Sex SexOf(const std::string& name, const std::map<std::string, int>& votes) {
 } // namespace
 
 std::vector<Quotation> AttributeQuotations(std::string_view text) {
+    std::map<std::string, bool> seen; // SeenInsideASentence of each name asked about: names repeat
+    const auto seenInside = [&](const std::string& name) {
+        const auto found = seen.find(name);
+        return found != seen.end() ? found->second : (seen[name] = SeenInsideASentence(text, name));
+    };
     std::vector<Quotation> quotations;
     std::vector<Candidate> candidates;
     std::vector<std::string> listeners;
@@ -383,8 +388,7 @@ std::vector<Quotation> AttributeQuotations(std::string_view text) {
                     --headEnd;
                 const bool midSentence = headEnd > 0 && IsLetter(head[headEnd - 1]) && !candidate.strong;
                 quotation.text = (midSentence && Words(quoted) <= 6) || candidate.text;
-                if (!candidate.strong && !candidate.name.empty() &&
-                    !SeenInsideASentence(text, candidate.name))
+                if (!candidate.strong && !candidate.name.empty() && !seenInside(candidate.name))
                     candidate.name.clear(); // a capital that only ever opens sentences: no one's name
                 if (!candidate.name.empty()) ++named[candidate.name];
                 quotations.push_back(quotation);
@@ -399,7 +403,7 @@ std::vector<Quotation> AttributeQuotations(std::string_view text) {
                 for (size_t at = lead; at < line.size(); ++at) {
                     if (!IsUpper(line[at]) || (at > 0 && IsLetter(line[at - 1]))) continue;
                     if (const std::optional<Found> name = NameAt(line, at)) {
-                        if (SeenInsideASentence(text, name->name)) info.names.push_back(name->name);
+                        if (seenInside(name->name)) info.names.push_back(name->name);
                         at = name->end;
                     }
                 }
@@ -409,7 +413,7 @@ std::vector<Quotation> AttributeQuotations(std::string_view text) {
     }
     std::map<std::string, int> known = named; // and the names that stand inside sentences
     for (const Line& line : lines) {
-        if (!line.headName.empty() && SeenInsideASentence(text, line.headName)) ++known[line.headName];
+        if (!line.headName.empty() && seenInside(line.headName)) ++known[line.headName];
         for (const std::string& name : line.names)
             ++known[name];
     }
@@ -419,9 +423,8 @@ std::vector<Quotation> AttributeQuotations(std::string_view text) {
             quoted.clear();
             continue;
         }
-        quoted = Vocative(quoted, [&](const std::string& name) {
-            return known.contains(name) || SeenInsideASentence(text, name);
-        });
+        quoted = Vocative(quoted,
+                          [&](const std::string& name) { return known.contains(name) || seenInside(name); });
         if (!quoted.empty()) ++known[quoted];
     }
 
