@@ -283,6 +283,10 @@ std::map<std::string, std::string> CanonicalNames(const std::map<std::string, in
             !OneOf(std::string_view(first), WomensTitles))
             form = canonical[first];
     }
+    // "Drumquhair" is "Rab Drumquhair", who is "Rab".
+    for (auto& entry : canonical)
+        if (const auto further = canonical.find(entry.second); further != canonical.end())
+            entry.second = further->second;
     return canonical;
 }
 

@@ -31,6 +31,10 @@ TEST(Speakers, AreFoundByTheRulesAReaderFollows) {
         {"a title is part of the name", "″Sit down,″ said Aunt Pet.\r\n", {"Aunt Pet"}},
         {"the Colonel", "″Nonsense, sir,″ said the Colonel.\r\n", {"the Colonel"}},
         {"old Tarr is Tarr", "″Now,″ said Tarr.\r\n\r\n″Well,″ said old Tarr.\r\n", {"Tarr", "Tarr"}},
+        {"the forms of a name are the one the book uses alone",
+         "″Now,″ said Rab.\r\n\r\n″Well,″ said Rab Drumquhair.\r\n\r\n″So,″ said Drumquhair.\r\n\r\n"
+         "″Go,″ said Rab Drumquhair.\r\n",
+         {"Rab", "Rab", "Rab", "Rab"}},
         {"a speech verb before", "Ione said, ″Wait here.″\r\n", {"Ione"}},
         {"a name heading the narration before",
          "″Where?″ said Jory to Noxie.\r\nNoxie shrugged. ″When it remembers.″\r\n",
