@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
                 voice.Speak(sapi, SVSFIsXML);
                 const auto firstLoud = monitor.FirstLoudAfter(t0);
                 // Matched by place: espeak-ng now and then splits or joins a word differently.
-                for (const auto& [at, when] : told) {
+                for (const auto& entry : told) {
+                    const auto& at = entry.first; // clang 14 cannot capture a structured binding
+                    const auto& when = entry.second;
                     const auto made_ = std::find_if(made.words.begin(), made.words.end(),
                                                     [&](const auto& word) { return word.first == at; });
                     if (made_ == made.words.end()) continue;

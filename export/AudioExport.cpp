@@ -28,6 +28,7 @@
 #include "export/writers/AudioFile.h"
 #include "export/writers/Audiobook.h"
 #include "export/writers/Captions.h"
+#include "export/writers/Transcript.h"
 #include "speech/Voices.h"
 
 namespace pathwend {
@@ -95,6 +96,7 @@ void Publish(const OutputFolder& folder, const ChapterFile& file, bool force) {
 struct ChosenVoices {
     std::string narrator;
     std::string dialogue;
+    std::map<std::string, std::string> cast;
     int sampleRate = 0;
     std::string problem; // a voice asked for that cannot speak, and why
 };
@@ -111,8 +113,20 @@ ChosenVoices ChooseVoices(const ExportOptions& options) {
                       : options.voice.empty()        ? NaturalDialogue(chosen.narrator)
                                                      : std::string();
     if (!chosen.problem.empty()) return chosen;
+    if (!options.noCast) {
+        std::map<std::string, std::string> own;
+        for (const auto& [character, voice] : options.castVoices)
+            own[character] = check(voice);
+        if (!chosen.problem.empty()) return chosen;
+        chosen.cast = book::CastVoices(LoadViewText(options.bookFile), chosen.narrator,
+                                       chosen.dialogue.empty() ? chosen.narrator : chosen.dialogue, own,
+                                       chosen.problem);
+        if (!chosen.problem.empty()) return chosen;
+    }
     chosen.sampleRate = VoiceSampleRate(chosen.narrator);
     if (!chosen.dialogue.empty()) chosen.sampleRate = std::max(chosen.sampleRate, VoiceSampleRate(chosen.dialogue));
+    for (const auto& [character, voice] : chosen.cast)
+        chosen.sampleRate = std::max(chosen.sampleRate, VoiceSampleRate(voice));
     return chosen;
 }
 
@@ -131,8 +145,12 @@ class VoiceChoice {
                   } catch (const std::exception& error) {
                       chosen.problem = error.what();
                   }
+                  std::string cast = std::to_string(chosen.cast.size()) + '\n';
+                  for (const auto& [character, voice] : chosen.cast)
+                      cast += character + '\t' + voice + '\n';
                   ChildOutput::WriteAll(fd, chosen.narrator + '\n' + chosen.dialogue + '\n' +
-                                                std::to_string(chosen.sampleRate) + '\n' + chosen.problem);
+                                                std::to_string(chosen.sampleRate) + '\n' + cast +
+                                                chosen.problem);
               },
               "Cannot check the voice") {}
 
@@ -142,8 +160,13 @@ class VoiceChoice {
         std::string rate;
         if (!std::getline(lines, chosen.narrator) || !std::getline(lines, chosen.dialogue) ||
             !std::getline(lines, rate))
-            return {{}, {}, 0, "The speech engines could not be asked about the voices"};
+            return {{}, {}, {}, 0, "The speech engines could not be asked about the voices"};
         chosen.sampleRate = std::atoi(rate.c_str());
+        std::string count, line;
+        std::getline(lines, count);
+        for (int i = std::atoi(count.c_str()); i > 0 && std::getline(lines, line); --i)
+            if (const size_t tab = line.find('\t'); tab != std::string::npos)
+                chosen.cast[line.substr(0, tab)] = line.substr(tab + 1);
         std::getline(lines, chosen.problem, '\0');
         return chosen;
     }
@@ -160,6 +183,7 @@ ExportOptions CheckedVoices(ExportOptions options, VoiceChoice& choice) {
     options.voice = chosen.narrator;
     options.dialogueVoice = chosen.dialogue == chosen.narrator ? std::string() : chosen.dialogue;
     options.sampleRate = chosen.sampleRate;
+    options.cast = chosen.cast;
     return options;
 }
 
@@ -234,6 +258,7 @@ class ExportRun {
         job.sampleRate = options_.sampleRate;
         job.narration = options_.VoiceFor(false);
         job.dialogue = options_.VoiceFor(true);
+        job.cast = options_.cast;
         std::vector<int> parentFds{signals_.Fd()};
         for (const Running& running : running_)
             parentFds.push_back(running.worker->ReportFd());

@@ -12,6 +12,7 @@
 #include "export/VoiceFetch.h"
 #include "export/common/ExportOptions.h"
 #include "export/common/StopSignals.h"
+#include "export/writers/SpeakerList.h"
 #include "export/writers/Transcript.h"
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
@@ -63,9 +64,9 @@ int main(int argc, char** argv) {
         files.batch = true;
         pathwend::SetVoiceFiles(files);
         const bool readsTheBook =
-            options.mode == ExportOptions::Mode::Transcript || options.mode == ExportOptions::Mode::Audio ||
-            options.mode == ExportOptions::Mode::Audiobook ||
-            options.mode == ExportOptions::Mode::Epub;
+            options.mode == ExportOptions::Mode::Transcript ||
+            options.mode == ExportOptions::Mode::Speakers || options.mode == ExportOptions::Mode::Audio ||
+            options.mode == ExportOptions::Mode::Audiobook || options.mode == ExportOptions::Mode::Epub;
         if (readsTheBook && options.bookFile.empty())
             options.bookFile = pathwend::LocateBook(pathwend::BookFileName);
         switch (options.mode) {
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
             break;
         case ExportOptions::Mode::Transcript:
             pathwend::WriteTranscript(options, std::cout);
+            break;
+        case ExportOptions::Mode::Speakers:
+            pathwend::WriteSpeakers(options, std::cout);
             break;
         case ExportOptions::Mode::Audio:
             pathwend::ExportAudio(options, std::cerr, ::isatty(STDERR_FILENO) == 1);

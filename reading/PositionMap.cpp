@@ -133,8 +133,6 @@ ReplacementObserver PositionMap::Observer() {
     };
 }
 
-namespace {
-
 bool IsWordByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '\'') return true;
@@ -153,6 +151,8 @@ bool IsWordByte(char c) {
         return b >= 0xC0 && b != 0xD7 && b != 0xF7;
     }
 }
+
+namespace {
 
 bool IsBlankByte(char c) {
     return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) == 0xA0;

@@ -106,6 +106,10 @@ class SentenceOrigin {
     TextSpan book_;
 };
 
+// Whether a byte belongs to a word: a letter (Windows-1252's accented ones too), a digit or an
+// apostrophe.
+bool IsWordByte(char c);
+
 // span widened to whole words of text (a word: letters, digits and apostrophes) and narrowed to
 // drop blanks at its ends; an empty span stays empty.
 TextSpan WholeWords(std::string_view text, TextSpan span);

@@ -22,6 +22,7 @@ struct ParagraphProgress {
     std::string book;
     int32_t bookStart = 0;
     PositionMap map;
+    QuotationMarks marks;   // of the paragraph's line, from its start
     size_t restOffset = 0;  // where rest starts in the paragraph rules' result
     int32_t spokenUpTo = 0; // the end in the view of the last sentence spoken
 };
@@ -51,13 +52,19 @@ void PeekNextSentence(const ParagraphProgress& paragraph, std::string_view spoke
     if (TrimText(paragraph.rest).empty()) return;
     std::string rest = paragraph.rest;
     size_t restOffset = paragraph.restOffset;
-    std::string sentence = TakeFirstSentence(rest, restOffset).sentence;
+    SentenceCut cut = TakeFirstSentence(rest, restOffset);
     bool inQuotation = paragraph.inQuotation && !ClosesQuotation(TrimText(spoken));
-    if (!inQuotation) inQuotation = !sentence.empty() && sentence.front() == '"';
+    if (!inQuotation) inQuotation = !cut.sentence.empty() && cut.sentence.front() == '"';
     int32_t chapter = state.FLastChapter;
-    context.nextSapiXml = ApplySentenceRules(
-        StripLineBreaks(inQuotation ? WrapDialogue(sentence, state.FLastVoice) : WrapNarration(sentence)), chapter);
+    const std::string wrapped =
+        inQuotation ? WrapDialogue(cut.sentence, state.FLastVoice) : WrapNarration(cut.sentence);
+    PositionMap map = EnvelopeMap(cut.sentence.size(), VoiceOpenTag(state.FLastVoice).size(), wrapped);
+    const ReplacementObserver observer = map.Observer();
+    context.nextSapiXml = ApplySentenceRules(StripLineBreaks(wrapped), chapter, &observer);
     context.nextDialogue = inQuotation;
+    const SentenceOrigin origin(paragraph.book, paragraph.bookStart, paragraph.map, cut.offset,
+                                std::move(map), paragraph.spokenUpTo);
+    context.nextStretches = QuotedStretches(context.nextSapiXml, origin, paragraph.marks);
 }
 
 SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& view, ReadingState& state,
@@ -83,7 +90,13 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
                                 std::move(map), paragraph.spokenUpTo);
     paragraph.spokenUpTo = origin.Book().end;
     view.ScrollCaret();
-    SentenceContext context{paragraph.inQuotation, origin.Book(), &origin, {}, false};
+    SentenceContext context{paragraph.inQuotation,
+                            origin.Book(),
+                            &origin,
+                            {},
+                            false,
+                            QuotedStretches(sentence, origin, paragraph.marks),
+                            {VoiceStretch{}}};
     if (host.WantsNextSentence()) PeekNextSentence(paragraph, sentence, state, context);
     host.Speak(sentence, context);
     paragraph.previous = std::move(sentence);
@@ -96,10 +109,16 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
 void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host) {
     state.FStopReading = false;
     bool atEndOfText = false;
+    int32_t lineStart = 0; // where the fetch starts a line for certain: after the last one's line feed
     while (!state.FStopReading) {
         host.ProcessMessages(atEndOfText);
         std::string fetched = GetNextParagraph(view);
         atEndOfText = fetched.empty();
+        const int32_t fetchedAt = view.SelStart();
+        const bool atLineStart = fetchedAt == lineStart;
+        lineStart = !fetched.empty() && fetched.back() == '\n'
+                        ? fetchedAt + static_cast<int32_t>(fetched.size())
+                        : -1;
         if (atEndOfText) {
             if (!host.KeepPollingAtEndOfText()) return;
             continue;
@@ -113,6 +132,10 @@ void RunReadPass(RichTextView& view, ReadingState& state, ReadLoopHost& host) {
         paragraph.map = PositionMap(fetched.size());
         const ReplacementObserver observer = paragraph.map.Observer();
         paragraph.book = fetched;
+        // A pass that starts inside a line (a resumed place, a bookmark, a sentence key) looks back
+        // to the line's start to know whether it starts inside a quotation.
+        paragraph.marks = atLineStart ? QuotationMarks(fetched, paragraph.bookStart)
+                                      : QuotationMarksAround(view.Text(), paragraph.bookStart);
         paragraph.rest = ApplyParagraphRules(std::move(fetched), &observer);
         host.ParagraphStarted(paragraph.rest);
         while (!TrimText(paragraph.rest).empty()) {

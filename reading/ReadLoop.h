@@ -4,9 +4,11 @@
 // the pass's three pumping points, speaks, and says what to do at the end of the text.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/RichTextView.h"
 #include "reading/PositionMap.h"
+#include "reading/Quotations.h"
 
 namespace pathwend {
 
@@ -19,7 +21,7 @@ struct ReadingState {
 
 // What the pass knows of a sentence it hands to the voice, beside its text.
 struct SentenceContext {
-    bool dialogue = false; // quoted speech
+    bool dialogue = false; // wrapped as quoted speech by the sentence-by-sentence tracker
     TextSpan book;         // the sentence's own text in the view: inside the selected paragraph
     // Maps positions of the spoken text back to whole words of the view; valid while Speak runs.
     const SentenceOrigin* origin = nullptr;
@@ -27,6 +29,11 @@ struct SentenceContext {
     // speech: a voice may make it while this one plays. Only for a host that wants it.
     std::string nextSapiXml;
     bool nextDialogue = false;
+    // Which stretches of the text are quoted speech by the book's own quotation marks (and so in
+    // which kind of voice each word is heard), whatever the tracker said; the same for the next
+    // sentence when it is given.
+    std::vector<VoiceStretch> stretches = {VoiceStretch{}};
+    std::vector<VoiceStretch> nextStretches = {VoiceStretch{}};
 };
 
 class ReadLoopHost {

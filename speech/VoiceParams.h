@@ -4,6 +4,7 @@
 // never changes the markup itself.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pathwend {
 
@@ -19,6 +20,14 @@ inline constexpr int MaxVolume = 100;
 // narrator's voice when the listener chose none and no natural voice is installed.
 inline constexpr std::string_view DefaultNarratorVoice = "en-us";
 
+// A change of voice inside a text: from code unit at of its SAPI 5 XML on (between two words,
+// outside tags), up to the next change, the text is spoken in voice (a name as VoiceParams::voice).
+struct VoiceChange {
+    size_t at = 0;
+    std::string voice;
+    bool operator==(const VoiceChange&) const = default;
+};
+
 struct VoiceParams {
     // The voice that speaks the text (a name of Voices.h, or an engine's own name of it once the
     // text has reached that engine); empty: the one the markup names. An engine that reads the
@@ -26,11 +35,31 @@ struct VoiceParams {
     std::string voice;
     int rate = DefaultRate;     // MinRate..MaxRate
     int volume = DefaultVolume; // MinVolume..MaxVolume
+    // Where other voices take over inside the text (ascending): quoted speech inside a narrated
+    // sentence. Empty: voice speaks it all. Engines never see them: SpeakToSamples (Voices.h)
+    // speaks the stretches one after another.
+    std::vector<VoiceChange> changes = {};
 
     bool operator==(const VoiceParams&) const = default;
 };
 
 // The listener's rate and volume, out-of-range values brought to the nearest end of their range.
+// params spoken in the voice of each stretch of a text from the stretch's place on: stretches in
+// order (each with its place `at`, the first at 0), voiceOf names the voice of one.
+template <class Stretches, class VoiceOf>
+VoiceParams WithVoiceChanges(VoiceParams params, const Stretches& stretches, const VoiceOf& voiceOf) {
+    bool first = true;
+    for (const auto& stretch : stretches) {
+        std::string voice = voiceOf(stretch);
+        if (first)
+            params.voice = std::move(voice);
+        else if (voice != (params.changes.empty() ? params.voice : params.changes.back().voice))
+            params.changes.push_back({stretch.at, std::move(voice)});
+        first = false;
+    }
+    return params;
+}
+
 inline int ClampedRate(const VoiceParams& voice) {
     return voice.rate < MinRate ? MinRate : voice.rate > MaxRate ? MaxRate : voice.rate;
 }

@@ -8,6 +8,7 @@
 
 #include "speech/EngineTable.h"
 #include "speech/TextShaping.h"
+#include "speech/VoiceChanges.h"
 
 namespace pathwend {
 namespace {
@@ -112,6 +113,17 @@ void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoicePara
 
 } // namespace
 
+std::vector<CastableVoice> CastableVoices() {
+    std::vector<CastableVoice> voices;
+    for (const VoiceEntry& entry : SpeakingVoices(true)) {
+        std::string sex(SexOf(entry.name));
+        if (sex.empty() && entry.label.find(", female") != std::string::npos) sex = "female";
+        if (sex.empty() && entry.label.find(", male") != std::string::npos) sex = "male";
+        voices.push_back({entry.name, sex});
+    }
+    return voices;
+}
+
 std::vector<VoiceEntry> SpeakingVoices(bool englishOnly) {
     std::vector<VoiceEntry> voices;
     for (const EngineRow& row : EngineTable()) {
@@ -185,6 +197,27 @@ int PlaybackSampleRate() {
 
 void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate,
                     const SampleSink& sink, const WordSink* words) {
+    if (!voice.changes.empty()) {
+        // One piece after another, each in its voice; their words told in places of the whole text
+        // and samples counted from its start.
+        int64_t done = 0;
+        bool going = true;
+        for (const VoicePiece& piece : SplitAtVoiceChanges(sapiXml, voice)) {
+            const int64_t pieceStart = done;
+            const WordSink inWhole = [&](const SpokenWord& word) {
+                (*words)({piece.InWhole(word.begin), piece.InWhole(word.end), pieceStart + word.sample});
+            };
+            SpeakToSamples(
+                piece.sapiXml, VoiceParams{piece.voice, voice.rate, voice.volume}, sampleRate,
+                [&](std::span<const int16_t> samples) {
+                    done += static_cast<int64_t>(samples.size());
+                    return going = sink(samples);
+                },
+                words ? &inWhole : nullptr);
+            if (!going) return;
+        }
+        return;
+    }
     const Owner owner = OwnerOf(voice.voice);
     const int own = owner.Engine().SampleRate(owner.voice);
     if (own <= 0) throw std::runtime_error(CheckVoice(voice.voice).problem);

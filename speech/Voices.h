@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "speech/Cast.h"
 #include "speech/Synthesizer.h"
 #include "speech/VoiceParams.h"
 #include "speech/VoiceSettings.h"
@@ -22,6 +23,10 @@ struct VoiceEntry {
     std::string label;  // what a listener reads in a menu: "English (America), female (Flite slt)"
     bool operator==(const VoiceEntry&) const = default;
 };
+
+// The voices a cast is made of: SpeakingVoices(true) with each one's sex ("female", "male", or
+// empty), as its row or its label tells.
+std::vector<CastableVoice> CastableVoices();
 
 // The voices that can speak here: the natural ones in the order the narrator's default is chosen
 // from (the default first), then the others by the table's rows (only the English ones when

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -38,6 +39,7 @@
 #include "resources/PathwendLayout.h"
 #include "resources/PathwendLinks.h"
 #include "resources/glyphs/PathwendGlyphs.h"
+#include "window/CastMenu.h"
 #include "window/FollowAlong.h"
 #include "window/ListeningMenu.h"
 #include "window/PathwendAccess.h"
@@ -232,6 +234,14 @@ TfPathwendMain::TfPathwendMain(PathwendOptions options, QWidget* parent)
                                options_.voices.check ? options_.voices : LibraryVoiceCatalog(),
                                options_.connectVoiceAfterFirstPaint);
     connect(voiceMenu_, &VoiceMenu::Changed, this, &TfPathwendMain::ShowStatus);
+    castMenu_ = new CastMenu(
+        *this, *voiceMenu_, settingsPath_, [this] { return riched->Text(); },
+        (options_.voices.check ? options_.voices : LibraryVoiceCatalog()).castable);
+    voiceMenu_->SetCastVoice([this](int32_t quoteAt) { return castMenu_->VoiceOf(quoteAt); });
+    connect(castMenu_, &CastMenu::Changed, this, &TfPathwendMain::ShowStatus);
+    connect(castMenu_, &CastMenu::HearLine, this, &TfPathwendMain::HearLine);
+    connect(voiceMenu_, &VoiceMenu::ContextMenuOpening, castMenu_,
+            [this](QMenu* menu) { castMenu_->AddTo(*menu); });
     listeningMenu_ = new ListeningMenu(*this, *voiceMenu_);
     FormCreate();
 }
@@ -605,6 +615,17 @@ void TfPathwendMain::btnReadClick() {
     RunPendingClicks(); // those that came during the pass's last sentence
 }
 
+void TfPathwendMain::HearLine(int32_t at) {
+    if (passes_ > 0 || closing_) return;
+    const int32_t caret = riched->SelStart();
+    riched->SetSelStart(at);
+    riched->SetSelLength(0);
+    hearingLine_ = true;
+    btnReadClick();
+    hearingLine_ = false;
+    riched->SetSelStart(caret);
+}
+
 void TfPathwendMain::btnStopClick() {
     reading_.FStopReading = true;
     emit ReadingChanged(); // stopped from now on, though the pass ends at its next step
@@ -616,6 +637,7 @@ void TfPathwendMain::btnStopClick() {
 void TfPathwendMain::PassEnded() {
     placeTimer_->stop();
     placeToStore_ = -1;
+    if (hearingLine_) return; // a line of the cast: listening goes on where it was
     if (bookEnded_ && !closing_) return BookEnded();
     if (!heardAny_) return;
     const int32_t position = ResumePosition(riched->Text(), heard_, heardToItsEnd_ && reading_.FStopReading);
@@ -924,7 +946,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speakingOrigin_ = context.origin;
     try {
         if (!context.nextSapiXml.empty())
-            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->Settings().For(context.nextDialogue));
+            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->For(context.nextStretches));
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
     } catch (...) {
         speaking_ = false;
@@ -935,6 +957,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speaking_ = false;
     speakingOrigin_ = nullptr;
     heardToItsEnd_ = !clicksCutSentence_ || lastWordHeardWhenCut_;
+    if (hearingLine_) reading_.FStopReading = true; // one sentence of the line is enough
     bookEnded_ = heardToItsEnd_ && sapiXml.find(EndOfBookMarker) != std::string::npos;
     if (std::exchange(clicksCutSentence_, false)) RunPendingClicks(); // before the pass's next stop test
     if (closing_) throw PassAborted();                                // cut short by closing the window

@@ -28,6 +28,7 @@ class QTimer;
 namespace pathwend {
 
 class FollowAlong;
+class CastMenu;
 class ListeningMenu;
 class TRichEdit;
 
@@ -110,6 +111,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool IsReading() const { return passes_ > 0 && !reading_.FStopReading && !showingPassError_; }
     // The listener's voice, speed and volume, and the context menu and keys that change them.
     VoiceMenu& Voice() { return *voiceMenu_; }
+    CastMenu& Cast() { return *castMenu_; }
     // The moves by sentences and chapters and the sleep timer, in the context menu and on keys.
     ListeningMenu& Listening() { return *listeningMenu_; }
     // Next and Previous of the media keys: the caret goes to the start of the next or previous
@@ -150,6 +152,9 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     // Runs one read pass and returns when it ends; a nested call runs a nested pass.
     void btnReadClick();
     void btnStopClick();
+    // The cast's "Hear a line": the sentence at `at` read as Read reads it, and then the caret and
+    // the place to listen on as they were. Nothing while a pass reads.
+    void HearLine(int32_t at);
     void btnSetBookmarkClick();
     void btnGoToBookmarkClick();
     void btnIncreaseFontClick();
@@ -224,6 +229,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     bool leaveParagraph_ = false;                      // ... and moved the caret at a pumping point
     VoiceMenu* voiceMenu_ = nullptr;                   // owned by the window
     ListeningMenu* listeningMenu_ = nullptr;           // owned by the window
+    CastMenu* castMenu_ = nullptr;                     // owned by the window
     std::vector<ChapterPlace> chapters_;               // of the loaded book
     std::string bookFingerprint_;                      // of the loaded book
     TextSpan heard_;                                   // the sentence being heard, or heard last
@@ -234,6 +240,7 @@ class TfPathwendMain : public QWidget, private ReadLoopHost {
     int wordsHeard_ = 0;                               // of it, by word events
     bool bookEnded_ = false;                           // the pass heard the book's last sentence
     bool heardAny_ = false;                            // a sentence has been spoken since the last Read
+    bool hearingLine_ = false;                         // the pass reads one line of the cast
     QElapsedTimer sentenceClock_;                      // since the sentence being heard started
     QElapsedTimer chapterClock_;                       // since the pass's first sentence of its chapter
     int heardChapter_ = -1;                            // the chapter of the sentence being heard

@@ -80,6 +80,7 @@ VoiceCatalog LibraryVoiceCatalog() {
         return name;
     };
     catalog.defaults = NaturalVoiceSettings;
+    catalog.castable = CastableVoices;
     catalog.warmUp = [](const std::string& name) { WarmUpVoice(name); };
     catalog.shops = [] {
         std::vector<const VoiceShop*> shops;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reading/ReadLoop.h"
+#include "speech/Cast.h"
 #include "speech/EngineTable.h"
 #include "speech/VoiceSettings.h"
 
@@ -42,6 +43,8 @@ struct VoiceCatalog {
     std::function<std::vector<const VoiceShop*>()> shops = {};
     // Forgets the voices listed, so that the menus list them anew (a voice was downloaded).
     std::function<void()> forget = {};
+    // The voices a cast of the book's characters is made of; empty: no cast.
+    std::function<std::vector<CastableVoice>()> castable = {};
 };
 VoiceCatalog LibraryVoiceCatalog();
 // The English voices of the desktop's speech service, named "module/voice" ("espeak-ng/English
@@ -66,7 +69,21 @@ class VoiceMenu : public QObject {
 
     const VoiceSettings& Settings() const { return ReadSettings(); }
     // How the window voices a sentence.
-    VoiceParams For(const SentenceContext& context) const { return ReadSettings().For(context.dialogue); }
+    VoiceParams For(const SentenceContext& context) const { return For(context.stretches); }
+    // How the window voices a text of these stretches: quoted speech in its speaker's voice of the
+    // cast, else in the dialogue voice.
+    VoiceParams For(const std::vector<VoiceStretch>& stretches) const {
+        const VoiceSettings& settings = ReadSettings();
+        return WithVoiceChanges(settings.For(false), stretches, [&](const VoiceStretch& stretch) {
+            if (stretch.dialogue && castVoice_)
+                if (std::string voice = castVoice_(stretch.quoteAt); !voice.empty()) return voice;
+            return settings.For(stretch.dialogue).voice;
+        });
+    }
+    // Where For finds a quotation's voice of the cast (empty: the dialogue voice).
+    void SetCastVoice(std::function<std::string(int32_t quoteAt)> castVoice) {
+        castVoice_ = std::move(castVoice);
+    }
 
     // The controls; each saves its key at once. A failed write or a voice that cannot be used is
     // shown in the error box and changes nothing.
@@ -111,6 +128,7 @@ class VoiceMenu : public QObject {
     mutable bool settingsRead_ = false;
     std::vector<std::string> englishVoices_;
     bool voicesListed_ = false;
+    std::function<std::string(int32_t quoteAt)> castVoice_;
     QAction* faster_ = nullptr;
     QAction* slower_ = nullptr;
     QAction* normal_ = nullptr;

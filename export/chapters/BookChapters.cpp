@@ -6,6 +6,7 @@
 #include "export/writers/Transcript.h"
 #include "reading/BookPlaces.h"
 #include "reading/PathwendUtils.h"
+#include "reading/Speakers.h"
 #include "rules/PronunciationRules.h"
 
 namespace pathwend {
@@ -14,8 +15,9 @@ size_t SpokenLength(std::string_view sapiXml) {
     return StripTags(sapiXml).size();
 }
 
-void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter, bool dialogue,
-                   std::string_view bookText, TextSpan span, std::vector<WordPlace> places) {
+void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
+                   std::vector<VoiceStretch> stretches, std::string_view bookText, TextSpan span,
+                   std::vector<WordPlace> places) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
@@ -27,7 +29,9 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     current.spokenLength += SpokenLength(sapiXml);
     current.texts.push_back(std::move(sapiXml));
     current.books.emplace_back(bookText);
-    current.dialogue.push_back(dialogue);
+    current.dialogue.push_back(std::any_of(stretches.begin(), stretches.end(),
+                                           [](const VoiceStretch& stretch) { return stretch.dialogue; }));
+    current.stretches.push_back(std::move(stretches));
     current.spans.push_back(span);
     current.places.push_back(std::move(places));
 }
@@ -58,14 +62,21 @@ std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     std::vector<BookChapter> chapters;
     std::string text = LoadViewText(bookFile);
     const std::vector<ChapterPlace> places = BookChapters(text);
+    const std::vector<Quotation> quotations = AttributeQuotations(text);
     ForEachSpokenTextIn(
         std::move(text), 0, [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
             if (!context.origin) {
-                AddSpokenText(chapters, sapiXml, chapter, context.dialogue);
+                AddSpokenText(chapters, sapiXml, chapter, context.stretches);
                 return;
             }
-            AddSpokenText(chapters, sapiXml, chapter, context.dialogue, context.origin->BookText(),
+            AddSpokenText(chapters, sapiXml, chapter, context.stretches, context.origin->BookText(),
                           context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
+            std::vector<std::string>& speakers = chapters.back().speakers.emplace_back();
+            for (const VoiceStretch& stretch : context.stretches) {
+                const Quotation* quotation =
+                    stretch.dialogue ? QuotationAt(quotations, stretch.quoteAt) : nullptr;
+                speakers.push_back(quotation ? quotation->speaker : std::string());
+            }
         });
     for (BookChapter& chapter : chapters) {
         const auto place = std::find_if(places.begin(), places.end(),

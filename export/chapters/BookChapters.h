@@ -9,6 +9,7 @@
 #include "export/writers/Captions.h"
 #include "reading/ChapterTitle.h"
 #include "reading/PositionMap.h"
+#include "reading/Quotations.h"
 
 namespace pathwend {
 
@@ -21,7 +22,12 @@ struct BookChapter {
     int32_t titleAt = -1;           // view's text; -1: not known, or no title line
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
-    std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice
+    std::vector<bool> dialogue;     // for each text: whether it holds quoted speech
+    // for each text: its stretches of narration and quoted speech, each voiced in its kind of voice
+    // (none: all of it narration)
+    std::vector<std::vector<VoiceStretch>> stretches;
+    // for each text: who speaks each of its stretches ("": narration, or a speaker not known)
+    std::vector<std::vector<std::string>> speakers;
     std::vector<TextSpan> spans;    // for each text: its sentence in the view's text (empty: none)
     std::vector<std::vector<WordPlace>> places; // for each text: where its words come from in books
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
@@ -30,13 +36,13 @@ struct BookChapter {
 // The characters of a text that the voice speaks (its tags removed): how much work it is.
 size_t SpokenLength(std::string_view sapiXml);
 
-// Adds the next text of a pass that holds chapter once the text's rules ran (quoted speech when
-// dialogue; bookText the book's own text of it). A text whose chapter number differs from the
-// last text's starts a new chapter, titled ChapterTitle of its number; texts before any chapter
-// number was recorded make track 0.
+// Adds the next text of a pass that holds chapter once the text's rules ran (its stretches of
+// narration and quoted speech; bookText the book's own text of it). A text whose chapter number differs from
+// the last text's starts a new chapter, titled ChapterTitle of its number; texts before any chapter number
+// was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
-                   bool dialogue = false, std::string_view bookText = {}, TextSpan span = {},
-                   std::vector<WordPlace> places = {});
+                   std::vector<VoiceStretch> stretches = {}, std::string_view bookText = {},
+                   TextSpan span = {}, std::vector<WordPlace> places = {});
 
 // The words of a spoken text (SAPI 5 XML, tags left out) that come from the book, each with the
 // byte of the sentence's book text where its book word starts, in order.

@@ -47,6 +47,22 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
     return std::min(bytes, Most / perByte) * perByte;
 }
 
+// How text i of the job's chapter is voiced: narration in the narrator's voice, quoted speech in
+// its speaker's voice of the cast, else in the dialogue voice.
+VoiceParams TextVoice(const ChapterJob& job, size_t i) {
+    const BookChapter& chapter = *job.chapter;
+    if (i >= chapter.stretches.size() || chapter.stretches[i].empty()) return job.narration;
+    const std::vector<VoiceStretch>& stretches = chapter.stretches[i];
+    const std::vector<std::string>* speakers = i < chapter.speakers.size() ? &chapter.speakers[i] : nullptr;
+    return WithVoiceChanges(job.narration, stretches, [&](const VoiceStretch& stretch) {
+        if (!stretch.dialogue) return job.narration.voice;
+        const size_t k = static_cast<size_t>(&stretch - stretches.data());
+        if (speakers && k < speakers->size())
+            if (const auto cast = job.cast.find((*speakers)[k]); cast != job.cast.end()) return cast->second;
+        return job.dialogue.voice;
+    });
+}
+
 // The worker's whole life, after the fork.
 [[noreturn]] void RunWorker(const ChapterJob& job, int reportFd) {
     int status = 0;
@@ -62,8 +78,7 @@ size_t ExpectedSamples(const BookChapter& chapter, int rate) {
         spoken.reserve(ExpectedSamples(chapter, std::min(job.narration.rate, job.dialogue.rate)));
         AdviseLargePages(spoken.data(), spoken.capacity() * sizeof(int16_t));
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
-            const bool dialogue = i < chapter.dialogue.size() && chapter.dialogue[i];
-            const VoiceParams& voice = dialogue ? job.dialogue : job.narration;
+            const VoiceParams voice = TextVoice(job, i);
             if (withCaptions)
                 captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
                                i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])

@@ -2,6 +2,7 @@
 // One chapter spoken into its audio file by a process of its own. espeak-ng keeps one state per
 // process, so chapters are spoken side by side only in separate processes; and a fresh process
 // for every chapter makes a chapter's audio the same whatever was spoken before it.
+#include <map>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -22,6 +23,7 @@ struct ChapterJob {
     int sampleRate = 0;           // of the chapter's audio
     VoiceParams narration;        // how narration is voiced
     VoiceParams dialogue;         // how quoted speech is voiced
+    std::map<std::string, std::string> cast; // the voice of each character who has one
 };
 
 class ChapterWorker {

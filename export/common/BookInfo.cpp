@@ -1,10 +1,13 @@
 #include "export/common/BookInfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
 
+#include "reading/Speakers.h"
+#include "speech/Cast.h"
 #include "speech/VoiceParams.h"
 #include "speech/Voices.h"
 
@@ -37,7 +40,35 @@ std::vector<std::string> VoiceCredits(const ExportOptions& options, bool dialogu
     std::vector<std::string> credits{EngineOfVoice(narrator) + ", voice " + narrator};
     if (dialogueHeard && !options.dialogueVoice.empty() && options.dialogueVoice != narrator)
         credits.push_back(EngineOfVoice(options.dialogueVoice) + ", voice " + options.dialogueVoice + " (dialogue)");
+    if (!dialogueHeard) return credits;
+    std::map<std::string, std::string> characters; // of each voice of the cast
+    for (const auto& [character, voice] : options.cast) {
+        if (voice == narrator || voice == options.dialogueVoice) continue;
+        std::string& names = characters[voice];
+        names += (names.empty() ? "" : ", ") + character;
+    }
+    for (const auto& [voice, names] : characters)
+        credits.push_back(EngineOfVoice(voice) + ", voice " + voice + " (" + names + ")");
     return credits;
+}
+
+std::map<std::string, std::string> CastVoices(std::string_view viewText, const std::string& narrator,
+                                              const std::string& dialogue,
+                                              const std::map<std::string, std::string>& own,
+                                              std::string& problem) {
+    std::vector<CastMember> members;
+    for (const Character& character : BookCast(viewText, AttributeQuotations(viewText)))
+        members.push_back({character.name, character.lines, SexName(character.sex)});
+    for (const auto& choice : own) {
+        const std::string& name = choice.first; // (a structured binding: clang 14 cannot capture it)
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const CastMember& m) { return m.name == name; })) {
+            problem =
+                "No one named " + name + " speaks in the book (pathwend-export --speakers lists who does)";
+            return {};
+        }
+    }
+    return AssignCast(members, CastableVoices(), narrator, dialogue, own);
 }
 
 bool HasDialogue(std::span<const BookChapter> chapters) {

@@ -22,13 +22,16 @@ constexpr unsigned Bit(Mode mode) {
 }
 constexpr unsigned Own = 0;
 constexpr unsigned ForTranscript = Bit(Mode::Transcript);
+constexpr unsigned ForListings = Bit(Mode::Transcript) | Bit(Mode::Speakers);
 constexpr unsigned ForAudio = Bit(Mode::Audio);
 constexpr unsigned ForSpeech = Bit(Mode::Audio) | Bit(Mode::Audiobook) | Bit(Mode::Epub); // every mode that speaks
 
 std::string ModeNames(unsigned modes) {
     std::string names;
-    for (const auto& [mode, name] : {std::pair{Mode::Transcript, "--transcript"}, std::pair{Mode::Audio, "--audio"},
-                                     std::pair{Mode::Audiobook, "--audiobook"}, std::pair{Mode::Epub, "--epub"}})
+    for (const auto& [mode, name] :
+         {std::pair{Mode::Transcript, "--transcript"}, std::pair{Mode::Speakers, "--speakers"},
+          std::pair{Mode::Audio, "--audio"}, std::pair{Mode::Audiobook, "--audiobook"},
+          std::pair{Mode::Epub, "--epub"}})
         if (modes & Bit(mode)) names += (names.empty() ? "" : " or ") + std::string(name);
     return names;
 }
@@ -44,8 +47,8 @@ struct OptionSpec {
 void SetMode(ExportOptions& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
         throw UsageError(
-            "only one of --transcript, --audio, --audiobook, --epub, --list-voices, --get-voice, --help and "
-            "--version may be given");
+            "only one of --transcript, --speakers, --audio, --audiobook, --epub, --list-voices, --get-voice, "
+            "--help and --version may be given");
     options.mode = mode;
 }
 
@@ -64,10 +67,15 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 18> Options{{
+const std::array<OptionSpec, 21> Options{{
     {"--transcript", "", Own, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
-    {"--from", "N", ForTranscript, "start reading at position N of the view's text (default 0)",
+    {"--speakers", "", Own,
+     "print every quotation of the book, one a line: its position in the view's\n"
+     "                    text, its speaker (a name, unknown, or text for no one's speech) and\n"
+     "                    its first words",
+     [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Speakers); }},
+    {"--from", "N", ForListings, "start reading (or listing) at position N of the view's text (default 0)",
      [](ExportOptions& o, const std::string& value) {
          o.from = ParseNumber(value, 0, INT32_MAX, "--from needs a position");
      }},
@@ -132,6 +140,15 @@ const std::array<OptionSpec, 18> Options{{
          if (value.empty()) throw UsageError("--dialogue-voice needs a voice name");
          o.dialogueVoice = value;
      }},
+    {"--cast-voice", "NAME=VOICE", ForSpeech, "the voice of the character NAME (as --speakers names them)",
+     [](ExportOptions& o, const std::string& value) {
+         const size_t equals = value.find('=');
+         if (equals == std::string::npos || equals == 0 || equals + 1 == value.size())
+             throw UsageError("--cast-voice needs NAME=VOICE, not '" + value + "'");
+         o.castVoices.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+     }},
+    {"--no-cast", "", ForSpeech, "speak all quoted speech in the dialogue voice, not a voice per character",
+     [](ExportOptions& o, const std::string&) { o.noCast = true; }},
     {"--rate", "WPM", ForSpeech, "words per minute (default 175)",
      [](ExportOptions& o, const std::string& value) {
          o.rate = ParseNumber(value, MinRate, MaxRate, "--rate needs words per minute");
@@ -201,6 +218,8 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
         given.push_back(entry);
     }
     if (options.mode == Mode::None) throw UsageError("no mode given");
+    if (options.noCast && !options.castVoices.empty())
+        throw UsageError("--cast-voice and --no-cast cannot both be given");
     for (const OptionSpec* entry : given)
         if (entry->modes != Own && !(entry->modes & Bit(options.mode)))
             throw UsageError(std::string(entry->name) + " goes only with " + ModeNames(entry->modes));
@@ -215,12 +234,19 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
 
 std::string UsageLine() {
     return "usage: pathwend-export --transcript [--from N] [--chapters] [BOOK]\n"
+           "       pathwend-export --speakers [--from N] [BOOK]\n"
            "       pathwend-export --audio DIR [--format FMT] [--jobs N] [--force] [--captions]\n"
-           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--cast-voice NAME=VOICE] "
+           "[--no-cast]\n"
+           "                       [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --audiobook FILE [--jobs N] [--force]\n"
-           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--cast-voice NAME=VOICE] "
+           "[--no-cast]\n"
+           "                       [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --epub BOOK.epub [--jobs N] [--force]\n"
-           "                       [--voice NAME] [--dialogue-voice NAME] [--rate WPM] [--volume N] [BOOK]\n"
+           "                       [--voice NAME] [--dialogue-voice NAME] [--cast-voice NAME=VOICE] "
+           "[--no-cast]\n"
+           "                       [--rate WPM] [--volume N] [BOOK]\n"
            "       pathwend-export --list-voices | --get-voice NAME\n"
            "       pathwend-export --help | --version";
 }

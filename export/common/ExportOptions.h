@@ -1,9 +1,12 @@
 #pragma once
 // The command line of pathwend-export: one mode and the options that shape it.
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "resources/PathwendConst.h"
 #include "speech/VoiceParams.h"
@@ -11,11 +14,23 @@
 namespace pathwend {
 
 struct ExportOptions {
-    enum class Mode { None, Help, Version, Transcript, Audio, Audiobook, Epub, ListVoices, GetVoice };
+    enum class Mode {
+        None,
+        Help,
+        Version,
+        Transcript,
+        Audio,
+        Audiobook,
+        Epub,
+        ListVoices,
+        GetVoice,
+        Speakers
+    };
     Mode mode = Mode::None;
     std::string bookFile; // the book to load; empty: the shipped book where LocateBook finds it
     // --transcript
-    int32_t from = 0;      // --from N: the caret's position in the view's text when the pass starts
+    int32_t from = 0;      // --from N: the caret's position in the view's text when the pass starts (and
+                           // where --speakers starts its list)
     bool chapters = false; // --chapters: each line starts with the chapter number and a tab
     // --audio DIR
     std::string audioDir;       // where the chapter files go; created when missing
@@ -35,6 +50,11 @@ struct ExportOptions {
     int sampleRate = 0;         // of the audio, chosen with the voices (the highest they speak at)
     int rate = DefaultRate;     // --rate: words per minute
     int volume = DefaultVolume; // --volume: percent
+    // --cast-voice NAME=VOICE, as often as wanted: a character's voice instead of the one the cast gives
+    std::vector<std::pair<std::string, std::string>> castVoices;
+    bool noCast = false; // --no-cast: quoted speech all in the dialogue voice, no voice per character
+    // The cast as the voices were chosen: each speaking character's voice (none with --no-cast)
+    std::map<std::string, std::string> cast;
 
     // How a text of the book is voiced: quoted speech in the dialogue voice when one is given.
     VoiceParams VoiceFor(bool dialogue) const {

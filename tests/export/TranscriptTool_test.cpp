@@ -196,7 +196,10 @@ TEST(TranscriptTool, RejectsBadUsageWithStatusTwo) {
     for (const char* args :
          {"", "--bogus", "--transcript a.rtf b.rtf", "--transcript --from", "--transcript --from x",
           "--transcript --from -1", "--transcript --from 99999999999", "--chapters",
-          "--transcript --chapters=1", "--help --transcript", "--help book.rtf", "--version book.rtf"}) {
+          "--transcript --chapters=1", "--help --transcript", "--help book.rtf", "--version book.rtf",
+          "--speakers --chapters", "--speakers --transcript", "--audio d --cast-voice Jory",
+          "--audio d --cast-voice =flite:rms", "--audio d --no-cast --cast-voice Jory=flite:rms",
+          "--transcript --no-cast"}) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

@@ -8,6 +8,7 @@
 #include "platform/ProfileFile.h"
 #include "resources/PathwendConst.h"
 #include "tests/window/WindowFixture.h"
+#include "window/CastMenu.h"
 
 namespace pathwend {
 namespace {
@@ -55,6 +56,45 @@ TEST_F(VoiceControls, DialogueReachesTheEngineInTheDialogueVoiceNarrationInTheNa
         EXPECT_EQ(voice.rate, 250);
         EXPECT_EQ(voice.volume, 60);
     }
+    EXPECT_EQ(errors, std::vector<QString>{});
+}
+
+TEST_F(VoiceControls, EachCharacterSpeaksInTheVoiceOfTheCastAndTheListenersChoiceIsKept) {
+    const std::string scene = "\"Come in,\" said Jory, and he smiled.\n\"No,\" said Ione.\n" +
+                              std::string(EndOfBookMarker) + "gamma.\n";
+    const auto read = [&](const std::string& settings) {
+        engine->spoken.clear();
+        engine->voices.clear();
+        PathwendOptions options = Options();
+        options.voices = FakeVoices();
+        options.voices.castable = [] {
+            return std::vector<CastableVoice>{{"en-us", ""}, {"en-gb-scotland", "male"}};
+        };
+        Open(scene, settings, std::move(options));
+        window->btnRead->click();
+    };
+    read("[Voice]\nNarrator=en-us\nDialogue=en-us\n");
+    EXPECT_EQ(VoiceOf("Come in,"), "en-gb-scotland"); // the one male voice beside the narrator's
+    EXPECT_EQ(VoiceOf("No,"), "en-us");               // no other voice left: the dialogue voice
+    EXPECT_EQ(VoiceOf("said Jory"), "en-us");
+
+    window->Cast().Choose("Ione", "en-gb-scotland");
+    EXPECT_EQ(ProfileGetString(Settings(), "Cast", "Ione"), "en-gb-scotland") << Settings();
+    read(Settings());
+    EXPECT_EQ(VoiceOf("No,"), "en-gb-scotland");
+    EXPECT_EQ(window->Cast().Cast(), (std::vector<std::pair<std::string, std::string>>{
+                                         {"Jory", "en-gb-scotland"}, {"Ione", "en-gb-scotland"}}));
+
+    // "Hear a line": one sentence of the character's, in their voice; the caret and the place stay.
+    engine->spoken.clear();
+    engine->voices.clear();
+    window->riched->SetSelStart(3);
+    const std::string place = ProfileGetString(Settings(), "Reading", "Position").value_or("");
+    emit window->Cast().HearLine(static_cast<int32_t>(scene.find("No,")));
+    ASSERT_EQ(engine->spoken.size(), 1u);
+    EXPECT_EQ(VoiceOf("No,"), "en-gb-scotland");
+    EXPECT_EQ(window->riched->SelStart(), 3);
+    EXPECT_EQ(ProfileGetString(Settings(), "Reading", "Position").value_or(""), place);
     EXPECT_EQ(errors, std::vector<QString>{});
 }
 
