@@ -137,7 +137,7 @@ round() { # engine
   local e=$1 w c r text=$tmp/book out=$tmp/files
   [ "$e" != piper ] || text=$tmp/piper
   rm -rf "$out" && mkdir "$out"
-  local args=(--jobs 2 --voice "${voice[$e]}")
+  local args=(--jobs 2 --no-cast --voice "${voice[$e]}")
   if [ "${kind[$e]}" = wav ]; then
     read -r w c r < <(measure "${cpus[@]}" "$tool" --audio "$out/book" --format wav "${args[@]}" "${rtf[$e]}")
     report "$e" "export --audio --format wav --jobs 2" "$w" "$c" "$r" "$(seconds "$out"/book/*.wav)"

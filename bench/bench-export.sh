@@ -56,7 +56,7 @@ for ((run = 1; run <= runs; run++)); do
   report "espeak-ng -w, 2 processes" "$two_wall" "$two_cpu" "$two_rss" "$(audio_seconds "$tmp"/half?.wav)" "$espeak_wall"
   for jobs in 1 2; do
     rm -rf "$tmp/audio"
-    read -r wall cpu rss < <(measure "${cpus[@]}" "$tool" --audio "$tmp/audio" --format wav --jobs "$jobs" --voice "$voice" "$book")
+    read -r wall cpu rss < <(measure "${cpus[@]}" "$tool" --audio "$tmp/audio" --format wav --jobs "$jobs" --no-cast --voice "$voice" "$book")
     report "pathwend-export --jobs $jobs" "$wall" "$cpu" "$rss" "$(audio_seconds "$tmp/audio"/*.wav)" "$espeak_wall"
     ratios[$jobs]+="$(awk -v a="$wall" -v b="$espeak_wall" 'BEGIN { printf "%.3f", a / b }') "
     ratios[two$jobs]+="$(awk -v a="$wall" -v b="$two_wall" 'BEGIN { printf "%.3f", a / b }') "

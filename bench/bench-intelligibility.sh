@@ -73,7 +73,7 @@ speak() { # voice out
   flite-program:*)
     flite -voice "${1#flite-program:}" -f "$tmp/book.txt" -o "$2/spoken.wav" </dev/null >/dev/null 2>&1 ;;
   *)
-    "$tool" --audio "$2" --format wav --voice "$1" --dialogue-voice "$1" --jobs 2 "$tmp/book.txt" </dev/null 2>/dev/null
+    "$tool" --audio "$2" --format wav --voice "$1" --dialogue-voice "$1" --no-cast --jobs 2 "$tmp/book.txt" </dev/null 2>/dev/null
     mv "$2"/*.wav "$2/spoken.wav" ;;
   esac
 }

@@ -115,7 +115,7 @@ peers() { # book.txt: two processes, one on each half
 ours() { # threads jobs book
   rm -f "$tmp/book.m4b"
   PATHWEND_ONNX_THREADS=$1 run "${cpus[@]}" "$tool" --audiobook "$tmp/book.m4b" --jobs "$2" \
-    --voice "piper:$voice" --dialogue-voice "piper:$voice" "$3"
+    --voice "piper:$voice" --dialogue-voice "piper:$voice" --no-cast "$3"
 }
 report() { # label wall cpu base audio peaks...
   local label=$1 wall=$2 cpu=$3 base=$4 audio=$5
@@ -188,7 +188,7 @@ rtf() { # label wall cpu audio peaks...
 for neural in $("$tool" --list-voices | grep -v "not installed" | cut -f1 | grep "^piper:"); do
   rm -rf "$tmp/short"
   read -r w c _ < <(PATHWEND_ONNX_THREADS=1 run "${one_core[@]}" "$tool" --audio "$tmp/short" --format wav --jobs 1 \
-    --voice "$neural" --dialogue-voice "$neural" "$tmp/short.rtf")
+    --voice "$neural" --dialogue-voice "$neural" --no-cast "$tmp/short.rtf")
   rtf "$neural" "$w" "$c" "$(audio_seconds "$tmp/short"/*.wav)"
 done
 read -r w c _ < <(PIPER_THREADS=1 run "${one_core[@]}" "$python" "$tmp/sized-piper.py" --model "$model" -i "$tmp/short.txt" -f "$tmp/peer.wav")

@@ -62,7 +62,7 @@ pair() {
   read -r tw tc tr < <(peers "$2")
   report "$1 + ffmpeg, 2 processes on halves" "$tw" "$tc" "$tr" "$pw"
   rm -f "$tmp/book.m4b"
-  read -r ew ec er < <(measure "${cpus[@]}" "$tool" --audiobook "$tmp/book.m4b" --jobs "$jobs" --voice "$3" "$book")
+  read -r ew ec er < <(measure "${cpus[@]}" "$tool" --audiobook "$tmp/book.m4b" --jobs "$jobs" --no-cast --voice "$3" "$book")
   report "pathwend-export --audiobook --jobs $jobs ($3)" "$ew" "$ec" "$er" "$pw"
   echo "  audio $(soxi -D "$tmp/peer.wav" 2>/dev/null | cut -d. -f1) s by the peer; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   awk -v e="$ew" -v p="$pw" 'BEGIN { printf "%.3f\n", e / p }' >>"$tmp/ratios-$4"
