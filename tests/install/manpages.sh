@@ -110,7 +110,8 @@ grep -qF "<release version=\"$version\" date=\"$date\">" <<<"$metainfo" ||
 # Each mode of the export (the forms of its usage) by the words the metadata says it with; a new
 # mode fails here until it has its words and the metadata says them.
 declare -A mode_words=([--audiobook]="audiobook file" [--audio]="audio files" [--epub]="EPUB book"
-                       [--transcript]="transcript" [--list-voices]="" [--help]="" [--version]="")
+                       [--transcript]="transcript" [--speakers]="who speaks each quotation" [--list-voices]=""
+                       [--help]="" [--version]="")
 text=$(tr -s ' \n' ' ' <<<"$metainfo")
 for mode in $("$build/pathwend-export" --help | grep -oE '^ *(usage: )?pathwend-export --[a-z-]+' | grep -oE -- '--[a-z-]+$'); do
     [ -n "${mode_words[$mode]+set}" ] || { problem "the export's mode $mode has no words for the metadata"; continue; }
