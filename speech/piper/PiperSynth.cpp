@@ -171,7 +171,11 @@ class PiperSynth final : public Synthesizer {
             }
             Samples(sound, sentence, voice->gain * volume, block);
             if (!hand(block)) return;
-            if (sentence.pauseAfter && !silence((SentencePauseMs - (i == last ? LeadMs : 0)) / speed)) return;
+            // A silence of the markup that follows stands for the sentence's pause.
+            const bool silenceNext = i + 1 < sentences.size() && sentences[i + 1].ids.empty();
+            if (sentence.pauseAfter && !silenceNext &&
+                !silence((SentencePauseMs - (i == last ? LeadMs : 0)) / speed))
+                return;
         }
         handOver.TellRest();
     }
