@@ -454,12 +454,15 @@ class FliteSynth final : public Synthesizer {
         const int rate = get_param_int(v->features, "sample_rate", 16000);
         Output output(sink, words, ClampedVolume(voice) / 100.0);
         const double stretch = static_cast<double>(DefaultRate) / ClampedRate(voice);
-        const auto silenceAt = [&](size_t i) { return i < utterances.size() && utterances[i].tokens.empty(); };
+        const auto silenceAt = [&](size_t i) {
+            return i < utterances.size() && utterances[i].tokens.empty();
+        };
         for (size_t i = 0; i < utterances.size(); ++i) {
             if (utterances[i].tokens.empty())
                 output.Silence(static_cast<int64_t>(utterances[i].silenceMs) * rate / 1000);
             else
-                SpeakLocked(v, utterances[i], stretch, output, nullptr, i > 0 && silenceAt(i - 1), silenceAt(i + 1));
+                SpeakLocked(v, utterances[i], stretch, output, nullptr, i > 0 && silenceAt(i - 1),
+                            silenceAt(i + 1));
             if (output.Stopped()) break;
         }
         output.Rethrow();
