@@ -1,10 +1,12 @@
-// Every text of the shipped book, cut as each engine that reads plain text cuts it into words: no
-// word an engine is handed joins two of the book's words ("and <emph>HE</emph>can" is "he can").
-#include <gtest/gtest.h>
-
+#pragma once
+// Every text of the shipped book cut into words as an engine that reads plain text cuts it, for
+// the engines' tests: the book's text of each word that holds letters of two of the book's words
+// ("and <emph>HE</emph>can" must be "he can").
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Codepage1252.h"
@@ -13,41 +15,14 @@
 #include "platform/WholeFile.h"
 #include "reading/PositionMap.h"
 #include "reading/ReadLoop.h"
-#include "speech/SapiMarkup.h"
-#include "speech/festival/Stretches.h"
-#include "speech/flite/FliteText.h"
 
-namespace pathwend {
-namespace {
+namespace pathwend::testing_speech {
 
 // A word as an engine is handed it: the range of the SAPI text (code units) its letters come from.
 struct EngineWord {
     uint32_t begin;
     uint32_t end;
 };
-
-std::vector<EngineWord> FliteWords(std::u16string_view sapi) {
-    std::vector<EngineWord> words;
-    for (const FliteUtterance& utterance : CutForFlite(sapi, SapiXmlToPieces(sapi)))
-        for (const FliteToken& token : utterance.tokens)
-            words.push_back({token.begin, token.end});
-    return words;
-}
-
-// Festival parts its tokens at blanks (and at punctuation, which parts no more than blanks do).
-std::vector<EngineWord> FestivalWords(std::u16string_view sapi) {
-    std::vector<EngineWord> words;
-    for (const Stretch& stretch : CutIntoStretches(SapiXmlToPieces(sapi), {}, 16000))
-        for (size_t at = 0; at < stretch.text.size();) {
-            const size_t start = stretch.text.find_first_not_of(' ', at);
-            if (start == std::string::npos) break;
-            size_t end = stretch.text.find(' ', start);
-            if (end == std::string::npos) end = stretch.text.size();
-            words.push_back({stretch.sources[start], stretch.sources[end - 1] + 1});
-            at = end;
-        }
-    return words;
-}
 
 struct SentenceHost : ReadLoopHost {
     std::function<void(const std::string&, const SentenceContext&)> spoken;
@@ -59,7 +34,7 @@ struct SentenceHost : ReadLoopHost {
 };
 
 // The book's text of each engine word that holds letters of two of the book's words.
-std::vector<std::string> JoinedWords(const std::function<std::vector<EngineWord>(std::u16string_view)>& cut) {
+inline std::vector<std::string> JoinedWords(const std::function<std::vector<EngineWord>(std::u16string_view)>& cut) {
     const std::string path = std::string(PATHWEND_SOURCE_DIR) + "/resources/Pathwend.rtf";
     MemoryRichText view(LoadDocument(ReadFileBytes(path, path)).PlainText());
     const std::string text = view.Text();
@@ -94,23 +69,11 @@ std::vector<std::string> JoinedWords(const std::function<std::vector<EngineWord>
 // What the rule table itself hands over joined, the same for every engine: two respellings of a
 // phrase that part it elsewhere than the book does (the lexicon says them as the book's words),
 // and two rules that drop the blank before the word they respell.
-const std::vector<std::string> JoinedByTheRules = {
+inline const std::vector<std::string> JoinedByTheRules = {
     "Vis medicatrix naturae  <-  Viss",
     "had toiled  <-  hadtoy",
     "been ravin'  <-  beenraven",
     "wound up  <-  dup",
 };
 
-TEST(BookWordsToEngines, NoWordFliteIsHandedJoinsTwoOfTheBooksWords) {
-    EXPECT_EQ(JoinedWords(FliteWords), JoinedByTheRules);
-}
-
-TEST(BookWordsToEngines, NoWordFestivalIsHandedJoinsTwoOfTheBooksWords) {
-    std::vector<std::string> joined = JoinedWords(FestivalWords);
-    for (std::string& word : joined) // Festival's words keep their punctuation
-        std::erase(word, '"');
-    EXPECT_EQ(joined, JoinedByTheRules);
-}
-
-} // namespace
-} // namespace pathwend
+} // namespace pathwend::testing_speech
