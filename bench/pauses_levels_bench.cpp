@@ -1,28 +1,33 @@
 // What a listener hears of the pauses and the loudness, voice by voice: the quiet heard for a
 // <silence msec="N"/> of the markup, at a sentence's end (between two texts, as the window and the
-// export speak them one after another) and at a paragraph's end, and each voice's active speech
-// level as it comes from its engine and as the reader plays it. No sound device: the samples
+// export speak them one after another, with the default pauses) and after a paragraph, the
+// pause the voice itself makes between two texts, and each voice's active speech level as it comes
+// from its engine and as the reader plays it. No sound device: the samples
 // are measured as SpeakToSamples hands them on.
 // Usage: pauses_levels_bench [VOICE...]   (default: every engine's voices the reader offers)
+// PATHWEND_VOICE_FOLDER and PATHWEND_ONNXRUNTIME name the natural voices' folder and runtime.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/SpeechBench.h"
 #include "speech/EngineTable.h"
 #include "speech/SpeechLevel.h"
+#include "speech/VoiceFiles.h"
 #include "speech/Voices.h"
 
 namespace {
 
 using namespace pathwend;
 
-std::vector<int16_t> Speak(const std::u16string& sapi, const std::string& voice, int rate) {
+std::vector<int16_t> Speak(const std::u16string& sapi, const std::string& voice, int rate, int pauseMs = -1) {
     std::vector<int16_t> out;
     VoiceParams params;
     params.voice = voice;
+    params.pauseMs = pauseMs;
     SpeakToSamples(sapi, params, rate, [&](std::span<const int16_t> s) {
         out.insert(out.end(), s.begin(), s.end());
         return true;
@@ -94,6 +99,9 @@ std::u16string Paragraph1() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* folder = std::getenv("PATHWEND_VOICE_FOLDER");
+    const char* runtime = std::getenv("PATHWEND_ONNXRUNTIME");
+    SetVoiceFiles({folder ? folder : "", runtime ? runtime : ""});
     std::vector<std::string> voices;
     for (int i = 1; i < argc; ++i)
         voices.push_back(argv[i]);
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
         for (const VoiceEntry& v : SpeakingVoices(true))
             if (v.engine != "espeak-ng" || v.name == "en-us") voices.push_back(v.name);
     std::printf("voice\tsilence 250\tsilence 500\tsilence 1000\tsentence end\tparagraph end\t"
-                "level as made (dB)\tlevel heard (dB)\n");
+                "the voice's own pause\tlevel as made (dB)\tlevel heard (dB)\n");
     for (const std::string& voice : voices) {
         const int rate = VoiceSampleRate(voice);
         if (rate <= 0) continue;
@@ -115,15 +123,20 @@ int main(int argc, char** argv) {
             std::snprintf(cell, sizeof cell, "\t%.0f ms", LongestInnerPause(Speak(sapi, voice, rate), rate));
             row += cell;
         }
-        // Between two sentences of a paragraph and between two paragraphs: what the end of one text
-        // and the start of the next hold, and what the reader puts between them.
-        const std::vector<int16_t> one = Speak(bench::AsSapi(bench::Paragraph[1]), voice, rate);
-        const std::vector<int16_t> two = Speak(bench::AsSapi(bench::Paragraph[2]), voice, rate);
-        const double between = Trailing(one, rate) + Leading(two, rate);
+        // Between two sentences of a paragraph and after a paragraph, as the window and the export
+        // speak them: the quiet at the end of one text, which ends with the sentence's or the
+        // paragraph's pause, and at the start of the next; and as the voice makes them alone.
+        const std::vector<int16_t> two =
+            Speak(bench::AsSapi(bench::Paragraph[2]), voice, rate, DefaultSentencePause);
+        const auto between = [&](int pauseMs) {
+            return Trailing(Speak(bench::AsSapi(bench::Paragraph[1]), voice, rate, pauseMs), rate) +
+                   Leading(two, rate);
+        };
+        const double own = Trailing(Speak(bench::AsSapi(bench::Paragraph[1]), voice, rate), rate) +
+                           Leading(Speak(bench::AsSapi(bench::Paragraph[2]), voice, rate), rate);
         char cells[160];
-        // The window and the export put nothing of their own between two texts yet: a paragraph's
-        // last sentence is followed as any other is.
-        std::snprintf(cells, sizeof cells, "\t%.0f ms\t%.0f ms", between, between);
+        std::snprintf(cells, sizeof cells, "\t%.0f ms\t%.0f ms\t%.0f ms", between(DefaultSentencePause),
+                      between(DefaultParagraphPause), own);
         row += cells;
         const std::u16string paragraph = Paragraph1();
         const std::vector<int16_t> raw = SpeakRaw(paragraph, voice);

@@ -234,6 +234,8 @@ class ExportRun {
         job.sampleRate = options_.sampleRate;
         job.narration = options_.VoiceFor(false);
         job.dialogue = options_.VoiceFor(true);
+        job.sentencePause = options_.sentencePause;
+        job.paragraphPause = options_.paragraphPause;
         std::vector<int> parentFds{signals_.Fd()};
         for (const Running& running : running_)
             parentFds.push_back(running.worker->ReportFd());

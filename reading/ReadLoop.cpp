@@ -58,6 +58,7 @@ void PeekNextSentence(const ParagraphProgress& paragraph, std::string_view spoke
     context.nextSapiXml = ApplySentenceRules(
         StripLineBreaks(inQuotation ? WrapDialogue(sentence, state.FLastVoice) : WrapNarration(sentence)), chapter);
     context.nextDialogue = inQuotation;
+    context.nextLastInParagraph = TrimText(rest).empty();
 }
 
 SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& view, ReadingState& state,
@@ -84,6 +85,7 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
     paragraph.spokenUpTo = origin.Book().end;
     view.ScrollCaret();
     SentenceContext context{paragraph.inQuotation, origin.Book(), &origin, {}, false};
+    context.lastInParagraph = TrimText(paragraph.rest).empty();
     if (host.WantsNextSentence()) PeekNextSentence(paragraph, sentence, state, context);
     host.Speak(sentence, context);
     paragraph.previous = std::move(sentence);

@@ -27,6 +27,10 @@ struct SentenceContext {
     // speech: a voice may make it while this one plays. Only for a host that wants it.
     std::string nextSapiXml;
     bool nextDialogue = false;
+    // The last sentence of its paragraph (the pause after it is a paragraph's); the same of the
+    // next sentence.
+    bool lastInParagraph = false;
+    bool nextLastInParagraph = false;
 };
 
 class ReadLoopHost {

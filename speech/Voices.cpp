@@ -10,6 +10,7 @@
 
 #include "speech/EngineTable.h"
 #include "speech/SpeechLevel.h"
+#include "speech/TextPauses.h"
 #include "speech/TextShaping.h"
 
 namespace pathwend {
@@ -238,6 +239,21 @@ int PlaybackSampleRate() {
 
 void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate,
                     const SampleSink& sink, const WordSink* words) {
+    if (voice.pauseMs >= 0) {
+        // The pause is the listener's at the voice's own speed, shorter as the voice speaks faster.
+        const int pauseMs = std::min(voice.pauseMs, MaxPause) * DefaultRate / ClampedRate(voice);
+        TextPauses pauses(sink, words, sampleRate, pauseMs, EdgeSilencesOf(sapiXml));
+        VoiceParams own = voice;
+        own.pauseMs = -1;
+        bool going = true;
+        const WordSink word = [&](const SpokenWord& w) { pauses.Word(w); };
+        SpeakToSamples(
+            sapiXml, own, sampleRate,
+            [&](std::span<const int16_t> samples) { return going = pauses.Samples(samples); },
+            words ? &word : nullptr);
+        if (going) pauses.Finish();
+        return;
+    }
     const Owner owner = OwnerOf(voice.voice);
     const int own = owner.Engine().SampleRate(owner.voice);
     if (own <= 0) throw std::runtime_error(CheckVoice(voice.voice).problem);

@@ -885,7 +885,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speakingOrigin_ = context.origin;
     try {
         if (!context.nextSapiXml.empty())
-            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->Settings().For(context.nextDialogue));
+            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->ForNext(context));
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
     } catch (...) {
         speaking_ = false;

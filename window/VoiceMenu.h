@@ -65,14 +65,23 @@ class VoiceMenu : public QObject {
               bool readSettingsLater = false);
 
     const VoiceSettings& Settings() const { return ReadSettings(); }
-    // How the window voices a sentence.
-    VoiceParams For(const SentenceContext& context) const { return ReadSettings().For(context.dialogue); }
+    // How the window voices a sentence, with the pause after it.
+    VoiceParams For(const SentenceContext& context) const {
+        return ReadSettings().For(context.dialogue, context.lastInParagraph);
+    }
+    // How the window voices the sentence after it in its paragraph (SentenceContext::nextSapiXml).
+    VoiceParams ForNext(const SentenceContext& context) const {
+        return ReadSettings().For(context.nextDialogue, context.nextLastInParagraph);
+    }
 
     // The controls; each saves its key at once. A failed write or a voice that cannot be used is
     // shown in the error box and changes nothing.
     void Faster();
     void Slower();
     void NormalSpeed();
+    // The pauses heard between sentences and after a paragraph, in milliseconds.
+    void SetSentencePause(int ms);
+    void SetParagraphPause(int ms);
     void ChooseNarrator(const std::string& name);
     void ChooseDialogue(const std::string& name); // empty: the same as the narrator
     // Opens "Get natural voices…" (NaturalVoicesDialog.h) on the catalog's shops; a voice it

@@ -15,7 +15,8 @@ size_t SpokenLength(std::string_view sapiXml) {
 }
 
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter, bool dialogue,
-                   std::string_view bookText, TextSpan span, std::vector<WordPlace> places) {
+                   std::string_view bookText, TextSpan span, std::vector<WordPlace> places,
+                   bool paragraphEnd) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
@@ -28,6 +29,7 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     current.texts.push_back(std::move(sapiXml));
     current.books.emplace_back(bookText);
     current.dialogue.push_back(dialogue);
+    current.paragraphEnds.push_back(paragraphEnd);
     current.spans.push_back(span);
     current.places.push_back(std::move(places));
 }
@@ -61,11 +63,13 @@ std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     ForEachSpokenTextIn(
         std::move(text), 0, [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
             if (!context.origin) {
-                AddSpokenText(chapters, sapiXml, chapter, context.dialogue);
+                AddSpokenText(chapters, sapiXml, chapter, context.dialogue, {}, {}, {},
+                              context.lastInParagraph);
                 return;
             }
             AddSpokenText(chapters, sapiXml, chapter, context.dialogue, context.origin->BookText(),
-                          context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
+                          context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin),
+                          context.lastInParagraph);
         });
     for (BookChapter& chapter : chapters) {
         const auto place = std::find_if(places.begin(), places.end(),

@@ -22,6 +22,7 @@ struct BookChapter {
     std::vector<std::string> texts; // SAPI 5 XML as the pass hands it to the voice, in order
     std::vector<std::string> books; // the book's own text of each of texts (Windows-1252)
     std::vector<bool> dialogue;     // for each text: quoted speech, voiced in the dialogue voice
+    std::vector<bool> paragraphEnds; // for each text: the last sentence of its paragraph
     std::vector<TextSpan> spans;    // for each text: its sentence in the view's text (empty: none)
     std::vector<std::vector<WordPlace>> places; // for each text: where its words come from in books
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
@@ -36,7 +37,7 @@ size_t SpokenLength(std::string_view sapiXml);
 // number was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
                    bool dialogue = false, std::string_view bookText = {}, TextSpan span = {},
-                   std::vector<WordPlace> places = {});
+                   std::vector<WordPlace> places = {}, bool paragraphEnd = false);
 
 // The words of a spoken text (SAPI 5 XML, tags left out) that come from the book, each with the
 // byte of the sentence's book text where its book word starts, in order.

@@ -22,6 +22,8 @@ struct ChapterJob {
     int sampleRate = 0;           // of the chapter's audio
     VoiceParams narration;        // how narration is voiced
     VoiceParams dialogue;         // how quoted speech is voiced
+    int sentencePause = DefaultSentencePause;   // ms after a sentence (none after the chapter's last)
+    int paragraphPause = DefaultParagraphPause; // ms after a paragraph's last sentence
 };
 
 class ChapterWorker {

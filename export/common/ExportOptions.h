@@ -35,6 +35,8 @@ struct ExportOptions {
     int sampleRate = 0;         // of the audio, chosen with the voices (the highest they speak at)
     int rate = DefaultRate;     // --rate: words per minute
     int volume = DefaultVolume; // --volume: percent
+    int sentencePause = DefaultSentencePause;   // --sentence-pause: ms between two sentences
+    int paragraphPause = DefaultParagraphPause; // --paragraph-pause: ms after a paragraph
 
     // How a text of the book is voiced: quoted speech in the dialogue voice when one is given.
     VoiceParams VoiceFor(bool dialogue) const {
