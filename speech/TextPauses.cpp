@@ -7,6 +7,23 @@
 
 namespace pathwend {
 
+SoundSpan SoundOf(std::span<const int16_t> samples, int sampleRate) {
+    const size_t frame = static_cast<size_t>(std::max(1, sampleRate / 200));
+    const size_t margin = static_cast<size_t>(sampleRate) * PauseMarginMs / 1000;
+    size_t first = samples.size(), last = 0;
+    for (size_t at = 0; at < samples.size(); at += frame) {
+        const size_t end = std::min(samples.size(), at + frame);
+        double energy = 0;
+        for (size_t i = at; i < end; ++i)
+            energy += double(samples[i]) * samples[i];
+        if (energy <= double(QuietLevel) * QuietLevel * double(end - at)) continue;
+        first = std::min(first, at);
+        last = end;
+    }
+    if (first >= last) return {};
+    return {first > margin ? first - margin : 0, std::min(samples.size(), last + margin)};
+}
+
 EdgeSilences EdgeSilencesOf(std::u16string_view sapiXml) {
     const std::vector<SpeechPiece> pieces = SapiXmlToPieces(sapiXml);
     EdgeSilences edges;

@@ -19,6 +19,14 @@ inline constexpr int QuietLevel = 104;
 // end of a sound under the quiet mark. It counts towards the pause.
 inline constexpr int PauseMarginMs = 20;
 
+// Where the sound of samples at sampleRate lies: from PauseMarginMs before its first 5 ms louder
+// than QuietLevel to as long after its last such; an empty range at 0 for samples without sound.
+struct SoundSpan {
+    size_t begin = 0;
+    size_t end = 0;
+};
+SoundSpan SoundOf(std::span<const int16_t> samples, int sampleRate);
+
 // The milliseconds of <silence> that a text of SAPI 5 XML holds before its first text and after
 // its last one (all of it for a text without words).
 struct EdgeSilences {
