@@ -134,17 +134,18 @@ double MeasureGain(const Owner& owner) {
 }
 
 // The gain that brings the voice to LevelOfEveryVoice, measured when first asked for.
+// Never destroyed: the player's worker may still be measuring a voice while the program exits.
 double GainOf(const Owner& owner) {
-    static std::mutex mutex;
-    static std::map<std::string, double> gains;
+    static std::mutex* const mutex = new std::mutex;
+    static std::map<std::string, double>* const gains = new std::map<std::string, double>;
     const std::string key = std::string(owner.row->prefix) + owner.voice;
     {
-        std::lock_guard lock(mutex);
-        if (auto it = gains.find(key); it != gains.end()) return it->second;
+        std::lock_guard lock(*mutex);
+        if (auto it = gains->find(key); it != gains->end()) return it->second;
     }
     const double gain = MeasureGain(owner); // the same on any thread: a voice's sound is its text's
-    std::lock_guard lock(mutex);
-    return gains.emplace(key, gain).first->second;
+    std::lock_guard lock(*mutex);
+    return gains->emplace(key, gain).first->second;
 }
 
 void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoiceParams& voice,
