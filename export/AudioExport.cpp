@@ -259,6 +259,8 @@ class ExportRun {
         job.narration = options_.VoiceFor(false);
         job.dialogue = options_.VoiceFor(true);
         job.cast = options_.cast;
+        job.sentencePause = options_.sentencePause;
+        job.paragraphPause = options_.paragraphPause;
         std::vector<int> parentFds{signals_.Fd()};
         for (const Running& running : running_)
             parentFds.push_back(running.worker->ReportFd());

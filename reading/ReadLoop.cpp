@@ -65,6 +65,7 @@ void PeekNextSentence(const ParagraphProgress& paragraph, std::string_view spoke
     const SentenceOrigin origin(paragraph.book, paragraph.bookStart, paragraph.map, cut.offset,
                                 std::move(map), paragraph.spokenUpTo);
     context.nextStretches = QuotedStretches(context.nextSapiXml, origin, paragraph.marks);
+    context.nextLastInParagraph = TrimText(rest).empty();
 }
 
 SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& view, ReadingState& state,
@@ -97,6 +98,7 @@ SentenceOutcome ReadNextSentence(ParagraphProgress& paragraph, RichTextView& vie
                             false,
                             QuotedStretches(sentence, origin, paragraph.marks),
                             {VoiceStretch{}}};
+    context.lastInParagraph = TrimText(paragraph.rest).empty();
     if (host.WantsNextSentence()) PeekNextSentence(paragraph, sentence, state, context);
     host.Speak(sentence, context);
     paragraph.previous = std::move(sentence);

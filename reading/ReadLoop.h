@@ -34,6 +34,10 @@ struct SentenceContext {
     // sentence when it is given.
     std::vector<VoiceStretch> stretches = {VoiceStretch{}};
     std::vector<VoiceStretch> nextStretches = {VoiceStretch{}};
+    // The last sentence of its paragraph (the pause after it is a paragraph's); the same of the
+    // next sentence.
+    bool lastInParagraph = false;
+    bool nextLastInParagraph = false;
 };
 
 class ReadLoopHost {

@@ -19,6 +19,12 @@ bool IsBlank(char32_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A letter or digit of the Latin scripts, the characters words are made of.
+bool IsWordCharacter(char32_t c) {
+    return (c >= '0' && c <= '9') || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z') ||
+           (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7);
+}
+
 // units, when given, receives the index in `in` of each character of the result.
 std::u32string DecodeUtf16(std::u16string_view in, std::vector<uint32_t>* units = nullptr) {
     std::u32string out;
@@ -296,22 +302,29 @@ class PieceCutter : public SapiReader {
     std::vector<SpeechPiece> Take() { return std::move(pieces_); }
 
     void Text(const SapiText& text) override { Add(text, SapiWordClass::None); }
-    void Word(const SapiWord& word, size_t) override { Add(word.text, word.part); }
+    void Word(const SapiWord& word, size_t) override {
+        boundary_ = true;
+        Add(word.text, word.part);
+        boundary_ = true;
+    }
     void End(size_t) override {}
 
     void Silence(int ms, size_t) override {
         if (ms <= 0) return;
+        last_ = 0;
         SpeechPiece silence;
         silence.silenceMs = ms;
         pieces_.push_back(std::move(silence));
     }
 
     void ElementEnd(SapiElement kind, size_t) override {
+        boundary_ = true;
         auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const Open& e) { return e.kind == kind; });
         if (it != open_.rend()) open_.erase(std::next(it).base());
     }
 
     void ElementStart(const SapiElementStart& element, size_t) override {
+        boundary_ = true;
         double factor = 1;
         if (element.kind == SapiElement::Rate) {
             if (!element.speed) return;
@@ -363,6 +376,12 @@ class PieceCutter : public SapiReader {
         if (text.empty()) return;
         SpeechPiece piece = Current();
         piece.part = part;
+        // An element's start or end parts words as a blank does, as espeak-ng reads it: in
+        // "and <emph>HE</emph>can" the voice says "he can", not "hecan".
+        if (boundary_ && IsWordCharacter(text.front()) && IsWordCharacter(last_)) {
+            piece.text = " ";
+            piece.sources = {xml_.Unit(run.places.front())};
+        }
         SpeechPiece* into = &piece;
         if (part == SapiWordClass::None && !pieces_.empty()) { // same prosody: one piece
             SpeechPiece& last = pieces_.back();
@@ -375,11 +394,15 @@ class PieceCutter : public SapiReader {
             into->sources.resize(into->text.size(), xml_.Unit(run.places[i]));
         }
         if (into == &piece) pieces_.push_back(std::move(piece));
+        last_ = text.back();
+        boundary_ = false;
     }
 
     const SapiXml& xml_;
     std::vector<Open> open_;
     std::vector<SpeechPiece> pieces_;
+    char32_t last_ = 0;     // the last character of text, 0 after a silence
+    bool boundary_ = false; // an element started or ended since the last text
 };
 
 } // namespace

@@ -126,8 +126,10 @@ struct SpeechPiece {
 // Cuts one text of SAPI 5 XML into pieces, in order: a new piece starts wherever the prosody
 // changes, at every silence, and around a part-of-speech word. Elements are read by SapiXml: the
 // innermost element of a kind holds, a close closes the innermost open element of its kind, and
-// a rate, pitch or volume element without its number changes nothing and is not open. Pieces of
-// text are never empty; silences of 0 ms are left out.
+// a rate, pitch or volume element without its number changes nothing and is not open. The start
+// or end of an element parts words as a blank does: where one falls between two letters or digits,
+// the text after it starts with a blank (from the SAPI code unit of its first character). Pieces
+// of text are never empty; silences of 0 ms are left out.
 std::vector<SpeechPiece> SapiXmlToPieces(std::u16string_view sapi);
 
 // Plain text (no markup) as SAPI 5 XML that SapiXml reads back as the same text.

@@ -16,6 +16,12 @@ inline constexpr int MaxRate = 450;
 inline constexpr int DefaultVolume = 100;
 inline constexpr int MinVolume = 0;
 inline constexpr int MaxVolume = 100;
+// The pauses between sentences and after a paragraph, in milliseconds: as audiobooks are read, a
+// paragraph ends with about twice a sentence's pause.
+inline constexpr int DefaultSentencePause = 400;
+inline constexpr int DefaultParagraphPause = 800;
+inline constexpr int MinPause = 0;
+inline constexpr int MaxPause = 3000;
 // The voice the book's markup asks for ("Microsoft Sam") stands for this one (Voices.h): the
 // narrator's voice when the listener chose none and no natural voice is installed.
 inline constexpr std::string_view DefaultNarratorVoice = "en-us";
@@ -39,6 +45,10 @@ struct VoiceParams {
     // sentence. Empty: voice speaks it all. Engines never see them: SpeakToSamples (Voices.h)
     // speaks the stretches one after another.
     std::vector<VoiceChange> changes = {};
+    // The pause heard after the text, in milliseconds at DefaultRate, in place of the quiet the
+    // voice makes at the text's ends (TextPauses.h); -1: the text as the voice makes it, with its
+    // own pauses.
+    int pauseMs = -1;
 
     bool operator==(const VoiceParams&) const = default;
 };

@@ -29,6 +29,12 @@ VoiceParams VoiceSettings::For(bool dialogueSentence) const {
     return {dialogueSentence && !dialogue.empty() ? dialogue : narrator, rate, volume};
 }
 
+VoiceParams VoiceSettings::For(bool dialogueSentence, bool lastInParagraph) const {
+    VoiceParams voice = For(dialogueSentence);
+    voice.pauseMs = lastInParagraph ? paragraphPause : sentencePause;
+    return voice;
+}
+
 VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& check, std::string& message,
                                 const VoiceSettings& defaults) {
     message.clear();
@@ -41,6 +47,8 @@ VoiceSettings ReadVoiceSettings(const VoiceValues& values, const VoiceChecker& c
     if (dialogue != settings.narrator) settings.dialogue = dialogue;
     settings.rate = NumberIn(values(RateKey), MinRate, MaxRate, DefaultRate);
     settings.volume = NumberIn(values(VolumeKey), MinVolume, MaxVolume, DefaultVolume);
+    settings.sentencePause = NumberIn(values(SentencePauseKey), MinPause, MaxPause, DefaultSentencePause);
+    settings.paragraphPause = NumberIn(values(ParagraphPauseKey), MinPause, MaxPause, DefaultParagraphPause);
     return settings;
 }
 

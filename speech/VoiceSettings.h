@@ -5,6 +5,8 @@
 //   Dialogue=        the voice for quoted speech; empty or absent: the narrator's
 //   Rate=175         words per minute, 80 to 450
 //   Volume=100       0 to 100
+//   SentencePause=400  the pause heard between two sentences, in milliseconds, 0 to 3000
+//   ParagraphPause=800 the pause heard after a paragraph, the same
 //   VoiceFolder=     where the voices that come as files are kept (VoiceFiles.h)
 //   OnnxRuntime=     the runtime library that speaks them
 #include <functional>
@@ -23,6 +25,8 @@ inline constexpr std::string_view NarratorKey = "Narrator";
 inline constexpr std::string_view DialogueKey = "Dialogue";
 inline constexpr std::string_view RateKey = "Rate";
 inline constexpr std::string_view VolumeKey = "Volume";
+inline constexpr std::string_view SentencePauseKey = "SentencePause";
+inline constexpr std::string_view ParagraphPauseKey = "ParagraphPause";
 inline constexpr std::string_view VoiceFolderKey = "VoiceFolder";
 inline constexpr std::string_view OnnxRuntimeKey = "OnnxRuntime";
 
@@ -31,9 +35,14 @@ struct VoiceSettings {
     std::string dialogue; // empty: the narrator's voice
     int rate = DefaultRate;
     int volume = DefaultVolume;
+    int sentencePause = DefaultSentencePause;
+    int paragraphPause = DefaultParagraphPause;
 
     // How a sentence is voiced: in the dialogue voice when it is quoted speech and one is chosen.
     VoiceParams For(bool dialogueSentence) const;
+    // The same with the pause after it: a paragraph's after the last sentence of a paragraph,
+    // else a sentence's.
+    VoiceParams For(bool dialogueSentence, bool lastInParagraph) const;
     bool operator==(const VoiceSettings&) const = default;
 };
 
@@ -43,7 +52,7 @@ using VoiceChecker = std::function<VoiceCheck(std::string_view name)>;
 // The value of a key of the section as written, nullopt when absent.
 using VoiceValues = std::function<std::optional<std::string>(std::string_view key)>;
 
-// Reads the section's four values. A rate or volume that is not a number by the profile's
+// Reads the section's values. A rate, volume or pause that is not a number by the profile's
 // integer rule, or is out of range, gives the default. An absent narrator is the defaults'; an
 // absent dialogue voice is the defaults' when the narrator is the defaults' narrator, else the
 // narrator's. A voice that check does not accept gives the default (the defaults' narrator, or for

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "speech/EngineTable.h"
+#include "speech/SpeechLevel.h"
+#include "speech/TextPauses.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceChanges.h"
 
@@ -104,11 +108,62 @@ class Resampler {
     std::vector<int16_t> out_;
 };
 
+// Every voice is brought to one active speech level, so that a change of voice (the narrator's to
+// the dialogue's) is no change of loudness: the engines' voices differ by several dB as they come.
+// The level is measured once a process on a passage of the book's kind, at the voice's own speed
+// and full volume; the gain holds for every text of the voice. The level chosen leaves the loudest
+// voices' peaks room below full scale.
+constexpr double LevelOfEveryVoice = -21.0; // dB of full scale, active speech
+constexpr double MostGain = 4.0;            // a voice whose level cannot be measured stays near its own
+const std::u16string LevelPassage =
+    u"The ferry crossed the river at dusk, and the lamps came on one by one along the bank. "
+    u"Nobody on the landing spoke; they listened to the water and waited for the bell. "
+    u"\"Is that the boat?\" asked the miller's daughter, pulling her shawl about her. "
+    u"Her father said nothing at first. Then he laughed, a short dry sound, and shook his head. "
+    u"\"It is only the wind in the reeds, child. Go home and sleep; the boat will come in the morning.\"";
+
+double MeasureGain(const Owner& owner) {
+    std::vector<int16_t> samples;
+    VoiceParams plain;
+    plain.voice = owner.voice;
+    owner.Engine().Synthesize(LevelPassage, plain, [&](std::span<const int16_t> some) {
+        samples.insert(samples.end(), some.begin(), some.end());
+        return true;
+    });
+    const double level = ActiveSpeechLevel(samples, owner.Engine().SampleRate(owner.voice));
+    return std::clamp(std::pow(10.0, (LevelOfEveryVoice - level) / 20), 1 / MostGain, MostGain);
+}
+
+// The gain that brings the voice to LevelOfEveryVoice, measured when first asked for.
+// Never destroyed: the player's worker may still be measuring a voice while the program exits.
+double GainOf(const Owner& owner) {
+    static std::mutex* const mutex = new std::mutex;
+    static std::map<std::string, double>* const gains = new std::map<std::string, double>;
+    const std::string key = std::string(owner.row->prefix) + owner.voice;
+    {
+        std::lock_guard lock(*mutex);
+        if (auto it = gains->find(key); it != gains->end()) return it->second;
+    }
+    const double gain = MeasureGain(owner); // the same on any thread: a voice's sound is its text's
+    std::lock_guard lock(*mutex);
+    return gains->emplace(key, gain).first->second;
+}
+
 void Synthesize(const Owner& owner, std::u16string_view sapiXml, const VoiceParams& voice,
                 const SampleSink& sink, const WordSink* words) {
     VoiceParams own = voice;
     own.voice = owner.voice;
-    owner.Engine().Synthesize(sapiXml, own, sink, words);
+    const double gain = GainOf(owner);
+    std::vector<int16_t> scaled;
+    owner.Engine().Synthesize(
+        sapiXml, own,
+        [&](std::span<const int16_t> samples) {
+            scaled.resize(samples.size());
+            for (size_t i = 0; i < samples.size(); ++i)
+                scaled[i] = static_cast<int16_t>(std::clamp(std::lround(samples[i] * gain), -32768L, 32767L));
+            return sink(scaled);
+        },
+        words);
 }
 
 } // namespace
@@ -197,6 +252,21 @@ int PlaybackSampleRate() {
 
 void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate,
                     const SampleSink& sink, const WordSink* words) {
+    if (voice.pauseMs >= 0) {
+        // The pause is the listener's at the voice's own speed, shorter as the voice speaks faster.
+        const int pauseMs = std::min(voice.pauseMs, MaxPause) * DefaultRate / ClampedRate(voice);
+        TextPauses pauses(sink, words, sampleRate, pauseMs, EdgeSilencesOf(sapiXml));
+        VoiceParams own = voice;
+        own.pauseMs = -1;
+        bool going = true;
+        const WordSink word = [&](const SpokenWord& w) { pauses.Word(w); };
+        SpeakToSamples(
+            sapiXml, own, sampleRate,
+            [&](std::span<const int16_t> samples) { return going = pauses.Samples(samples); },
+            words ? &word : nullptr);
+        if (going) pauses.Finish();
+        return;
+    }
     if (!voice.changes.empty()) {
         // One piece after another, each in its voice; their words told in places of the whole text
         // and samples counted from its start.

@@ -66,8 +66,11 @@ int PlaybackSampleRate();
 
 // Synthesizes one text of SAPI 5 XML with voice.voice (any engine's; empty: the voice the markup
 // names, through the engine whose voices have no prefix) at sampleRate, resampled when the voice
-// speaks at another rate; the words' samples are counted at sampleRate too. Otherwise as
-// Synthesizer::Synthesize.
+// speaks at another rate; the words' samples are counted at sampleRate too. Every voice is heard
+// at one active speech level (SpeechLevel.h), the gain of each measured on its first text (which
+// takes that much longer). With voice.pauseMs of 0 or more, the text ends with that pause (at
+// DefaultRate; shorter at a faster rate) in place of the quiet the voice makes at its ends
+// (TextPauses.h). Otherwise as Synthesizer::Synthesize.
 void SpeakToSamples(std::u16string_view sapiXml, const VoiceParams& voice, int sampleRate,
                     const SampleSink& sink, const WordSink* words = nullptr);
 

@@ -11,7 +11,7 @@
 namespace pathwend {
 
 ListeningMenu::ListeningMenu(TfPathwendMain& window, VoiceMenu& voiceMenu)
-    : QObject(&window), window_(window) {
+    : QObject(&window), window_(window), voiceMenu_(voiceMenu) {
     const auto action = [&](const char* text, QKeySequence keys, auto handler) {
         auto* a = new QAction(QString::fromUtf8(text), &window);
         a->setShortcut(keys);
@@ -123,6 +123,29 @@ void ListeningMenu::AddTo(QMenu& menu) {
         item(text, running, [this, minutes] { StopAfterMinutes(minutes); });
     }
     item(QStringLiteral("Off"), !sleep_.isActive() && !window_.StopsAtChapterEnd(), [this] { TimerOff(); });
+
+    QMenu* pauses = menu.addMenu(QStringLiteral("Pauses"));
+    pauses->setObjectName("pausesMenu");
+    pauses->setAccessibleName(QStringLiteral("Pauses"));
+    const VoiceSettings& settings = voiceMenu_.Settings();
+    const auto choices = [&](const QString& what, int current, std::initializer_list<int> lengths, auto set) {
+        pauses->addSection(what);
+        auto* group = new QActionGroup(pauses);
+        const char* names[] = {"Short", "Normal", "Long"};
+        size_t n = 0;
+        for (int ms : lengths) {
+            QAction* a = pauses->addAction(
+                QStringLiteral("%1 (%2 s)").arg(QLatin1String(names[n++])).arg(ms / 1000.0));
+            a->setCheckable(true);
+            a->setChecked(ms == current);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, set, ms] { (voiceMenu_.*set)(ms); });
+        }
+    };
+    choices(QStringLiteral("Between sentences"), settings.sentencePause, {250, DefaultSentencePause, 700},
+            &VoiceMenu::SetSentencePause);
+    choices(QStringLiteral("After a paragraph"), settings.paragraphPause, {500, DefaultParagraphPause, 1400},
+            &VoiceMenu::SetParagraphPause);
     menu.addSeparator();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The listener's moves through the book and the sleep timer: the book view's context menu gains
 // "Sentence back" (Alt+Left), "Sentence forward" (Alt+Right), "Next chapter" (Ctrl+PageDown),
-// "Previous chapter" (Ctrl+PageUp), a "Chapters" list and "Stop after" (the end of this chapter,
-// 15, 30 or 60 minutes, off). The timer is not saved.
+// "Previous chapter" (Ctrl+PageUp), a "Chapters" list, "Stop after" (the end of this chapter,
+// 15, 30 or 60 minutes, off) and "Pauses" (between sentences and after a paragraph, each short,
+// normal or long; saved in the settings file). The timer is not saved.
 #include <QObject>
 #include <QTimer>
 
@@ -44,6 +45,7 @@ class ListeningMenu : public QObject {
     void GoToChapter(const ChapterPlace& chapter);
 
     TfPathwendMain& window_;
+    VoiceMenu& voiceMenu_;
     QTimer sleep_;
     int sleepMinutes_ = 0;
     QAction* back_ = nullptr;

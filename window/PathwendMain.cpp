@@ -946,7 +946,7 @@ void TfPathwendMain::Speak(const std::string& sapiXml, const SentenceContext& co
     speakingOrigin_ = context.origin;
     try {
         if (!context.nextSapiXml.empty())
-            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->For(context.nextStretches));
+            SpVoice1.Prepare(Cp1252ToUtf16(context.nextSapiXml), voiceMenu_->ForNext(context));
         SpVoice1.Speak(Cp1252ToUtf16(sapiXml), SVSFIsXML, voiceMenu_->For(context));
     } catch (...) {
         speaking_ = false;

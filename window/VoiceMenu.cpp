@@ -305,6 +305,18 @@ void VoiceMenu::SetRate(int rate) {
     emit Changed(RateSaid(rate));
 }
 
+void VoiceMenu::SetSentencePause(int ms) {
+    if (ms != ReadSettings().sentencePause && !Save(SentencePauseKey, std::to_string(ms))) return;
+    settings_.sentencePause = ms;
+    emit Changed(QStringLiteral("Pause between sentences: %1 seconds.").arg(ms / 1000.0, 0, 'f', 2));
+}
+
+void VoiceMenu::SetParagraphPause(int ms) {
+    if (ms != ReadSettings().paragraphPause && !Save(ParagraphPauseKey, std::to_string(ms))) return;
+    settings_.paragraphPause = ms;
+    emit Changed(QStringLiteral("Pause after a paragraph: %1 seconds.").arg(ms / 1000.0, 0, 'f', 2));
+}
+
 void VoiceMenu::ChooseNarrator(const std::string& name) {
     ReadSettings();
     VoiceCheck found = catalog_.check(name);

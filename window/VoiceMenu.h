@@ -68,13 +68,19 @@ class VoiceMenu : public QObject {
               bool readSettingsLater = false);
 
     const VoiceSettings& Settings() const { return ReadSettings(); }
-    // How the window voices a sentence.
-    VoiceParams For(const SentenceContext& context) const { return For(context.stretches); }
+    // How the window voices a sentence, with the pause after it.
+    VoiceParams For(const SentenceContext& context) const {
+        return For(context.stretches, context.lastInParagraph);
+    }
+    // How the window voices the sentence after it in its paragraph (SentenceContext::nextSapiXml).
+    VoiceParams ForNext(const SentenceContext& context) const {
+        return For(context.nextStretches, context.nextLastInParagraph);
+    }
     // How the window voices a text of these stretches: quoted speech in its speaker's voice of the
-    // cast, else in the dialogue voice.
-    VoiceParams For(const std::vector<VoiceStretch>& stretches) const {
+    // cast, else in the dialogue voice; with the pause after a paragraph when lastInParagraph.
+    VoiceParams For(const std::vector<VoiceStretch>& stretches, bool lastInParagraph = false) const {
         const VoiceSettings& settings = ReadSettings();
-        return WithVoiceChanges(settings.For(false), stretches, [&](const VoiceStretch& stretch) {
+        return WithVoiceChanges(settings.For(false, lastInParagraph), stretches, [&](const VoiceStretch& stretch) {
             if (stretch.dialogue && castVoice_)
                 if (std::string voice = castVoice_(stretch.quoteAt); !voice.empty()) return voice;
             return settings.For(stretch.dialogue).voice;
@@ -90,6 +96,9 @@ class VoiceMenu : public QObject {
     void Faster();
     void Slower();
     void NormalSpeed();
+    // The pauses heard between sentences and after a paragraph, in milliseconds.
+    void SetSentencePause(int ms);
+    void SetParagraphPause(int ms);
     void ChooseNarrator(const std::string& name);
     void ChooseDialogue(const std::string& name); // empty: the same as the narrator
     // Opens "Get natural voices…" (NaturalVoicesDialog.h) on the catalog's shops; a voice it

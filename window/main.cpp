@@ -57,6 +57,8 @@ set), else pathwend.INI beside the program:
   [Reading] Position, Book  where reading stopped, and the book it was in
   [Voice] Narrator, Dialogue  the voices of the narration and of quoted speech
   [Voice] Rate, Volume    words per minute (80 to 450, default 175), volume (0 to 100)
+  [Voice] SentencePause, ParagraphPause  the pauses after a sentence and after a paragraph, in
+                          milliseconds (0 to 3000, default 400 and 800)
   [Voice] Engine          speech-dispatcher speaks through the desktop's speech service (absent:
                           it does beside a screen reader)
   [Voice] ScreenReader    yes or no: whether a screen reader runs (absent: as AT-SPI says)

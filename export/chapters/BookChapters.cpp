@@ -17,7 +17,7 @@ size_t SpokenLength(std::string_view sapiXml) {
 
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
                    std::vector<VoiceStretch> stretches, std::string_view bookText, TextSpan span,
-                   std::vector<WordPlace> places) {
+                   std::vector<WordPlace> places, bool paragraphEnd) {
     if (chapters.empty() || chapters.back().chapter != chapter) {
         BookChapter next;
         next.track = chapters.empty() ? (chapter == 0 ? 0 : 1) : chapters.back().track + 1;
@@ -32,6 +32,7 @@ void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int3
     current.dialogue.push_back(std::any_of(stretches.begin(), stretches.end(),
                                            [](const VoiceStretch& stretch) { return stretch.dialogue; }));
     current.stretches.push_back(std::move(stretches));
+    current.paragraphEnds.push_back(paragraphEnd);
     current.spans.push_back(span);
     current.places.push_back(std::move(places));
 }
@@ -66,11 +67,13 @@ std::vector<BookChapter> ReadBookChapters(const std::string& bookFile) {
     ForEachSpokenTextIn(
         std::move(text), 0, [&](const std::string& sapiXml, int32_t chapter, const SentenceContext& context) {
             if (!context.origin) {
-                AddSpokenText(chapters, sapiXml, chapter, context.stretches);
+                AddSpokenText(chapters, sapiXml, chapter, context.stretches, {}, {}, {},
+                              context.lastInParagraph);
                 return;
             }
             AddSpokenText(chapters, sapiXml, chapter, context.stretches, context.origin->BookText(),
-                          context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin));
+                          context.origin->Book(), SpokenWordPlaces(sapiXml, *context.origin),
+                          context.lastInParagraph);
             std::vector<std::string>& speakers = chapters.back().speakers.emplace_back();
             for (const VoiceStretch& stretch : context.stretches) {
                 const Quotation* quotation =

@@ -28,6 +28,7 @@ struct BookChapter {
     std::vector<std::vector<VoiceStretch>> stretches;
     // for each text: who speaks each of its stretches ("": narration, or a speaker not known)
     std::vector<std::vector<std::string>> speakers;
+    std::vector<bool> paragraphEnds; // for each text: the last sentence of its paragraph
     std::vector<TextSpan> spans;    // for each text: its sentence in the view's text (empty: none)
     std::vector<std::vector<WordPlace>> places; // for each text: where its words come from in books
     size_t spokenLength = 0;        // characters of the texts without their tags: the chapter's work
@@ -42,7 +43,7 @@ size_t SpokenLength(std::string_view sapiXml);
 // was recorded make track 0.
 void AddSpokenText(std::vector<BookChapter>& chapters, std::string sapiXml, int32_t chapter,
                    std::vector<VoiceStretch> stretches = {}, std::string_view bookText = {},
-                   TextSpan span = {}, std::vector<WordPlace> places = {});
+                   TextSpan span = {}, std::vector<WordPlace> places = {}, bool paragraphEnd = false);
 
 // The words of a spoken text (SAPI 5 XML, tags left out) that come from the book, each with the
 // byte of the sentence's book text where its book word starts, in order.

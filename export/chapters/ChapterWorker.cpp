@@ -78,7 +78,12 @@ VoiceParams TextVoice(const ChapterJob& job, size_t i) {
         spoken.reserve(ExpectedSamples(chapter, std::min(job.narration.rate, job.dialogue.rate)));
         AdviseLargePages(spoken.data(), spoken.capacity() * sizeof(int16_t));
         for (size_t i = 0; i < chapter.texts.size(); ++i) {
-            const VoiceParams voice = TextVoice(job, i);
+            VoiceParams voice = TextVoice(job, i);
+            // The chapter's file ends with a silence of its own after its last text.
+            const bool paragraphEnd = i < chapter.paragraphEnds.size() && chapter.paragraphEnds[i];
+            voice.pauseMs = i + 1 == chapter.texts.size() ? 0
+                            : paragraphEnd                ? job.paragraphPause
+                                                          : job.sentencePause;
             if (withCaptions)
                 captions.Begin(i < chapter.books.size() ? chapter.books[i] : std::string_view(),
                                i < chapter.places.size() ? std::span<const WordPlace>(chapter.places[i])

@@ -24,6 +24,8 @@ struct ChapterJob {
     VoiceParams narration;        // how narration is voiced
     VoiceParams dialogue;         // how quoted speech is voiced
     std::map<std::string, std::string> cast; // the voice of each character who has one
+    int sentencePause = DefaultSentencePause;   // ms after a sentence (none after the chapter's last)
+    int paragraphPause = DefaultParagraphPause; // ms after a paragraph's last sentence
 };
 
 class ChapterWorker {

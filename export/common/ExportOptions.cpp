@@ -67,7 +67,7 @@ int32_t ParseNumber(const std::string& value, int32_t low, int32_t high, const s
 constexpr int32_t MaxJobs = 256;
 
 // One row per option; a new option is a new row.
-const std::array<OptionSpec, 21> Options{{
+const std::array<OptionSpec, 23> Options{{
     {"--transcript", "", Own, "print every text the read pass would speak, one per line",
      [](ExportOptions& o, const std::string&) { SetMode(o, Mode::Transcript); }},
     {"--speakers", "", Own,
@@ -156,6 +156,14 @@ const std::array<OptionSpec, 21> Options{{
     {"--volume", "N", ForSpeech, "volume in percent (default 100)",
      [](ExportOptions& o, const std::string& value) {
          o.volume = ParseNumber(value, MinVolume, MaxVolume, "--volume needs a percentage");
+     }},
+    {"--sentence-pause", "MS", ForSpeech, "the pause between two sentences in milliseconds (default 400)",
+     [](ExportOptions& o, const std::string& value) {
+         o.sentencePause = ParseNumber(value, MinPause, MaxPause, "--sentence-pause needs milliseconds");
+     }},
+    {"--paragraph-pause", "MS", ForSpeech, "the pause after a paragraph in milliseconds (default 800)",
+     [](ExportOptions& o, const std::string& value) {
+         o.paragraphPause = ParseNumber(value, MinPause, MaxPause, "--paragraph-pause needs milliseconds");
      }},
     {"--list-voices", "", Own,
      "print the installed voices, one a line: name, engine, description; then the\n"

@@ -55,6 +55,8 @@ struct ExportOptions {
     bool noCast = false; // --no-cast: quoted speech all in the dialogue voice, no voice per character
     // The cast as the voices were chosen: each speaking character's voice (none with --no-cast)
     std::map<std::string, std::string> cast;
+    int sentencePause = DefaultSentencePause;   // --sentence-pause: ms between two sentences
+    int paragraphPause = DefaultParagraphPause; // --paragraph-pause: ms after a paragraph
 
     // How a text of the book is voiced: quoted speech in the dialogue voice when one is given.
     VoiceParams VoiceFor(bool dialogue) const {

@@ -33,8 +33,12 @@ constexpr KnownVoice Known[] = {
 constexpr std::string_view PreferredVoice = Known[0].name;
 constexpr std::string_view PreferredVoicePackage = Known[0].package;
 
-// Syllables of an emphasised word take this much longer than the voice would give them.
+// Syllables of an emphasised word take this much longer than the voice would give them, and are
+// said this many half tones higher (f0 x1.15, as Flite's voices say them).
 constexpr double EmphasisStretch = 1.3;
+constexpr double EmphasisHalfTones = 2.42;
+// The raised voice of an emphasised word is faded in and out over this long at its ends.
+constexpr double EmphasisFadeSeconds = 0.015;
 // An utterance of up to this many sounds is made in one piece; one of more has its first phrase
 // made alone, so that its first sound is not kept waiting for the rest: making the voice's
 // parameters and samples takes about 2.5 ms a sound on a busy core, a quarter of a second for the
@@ -361,6 +365,35 @@ void Accent(EST_Utterance& utt, EST_Item* word) {
     }
 }
 
+// The HTS voice gives no word an f0 of its own: the phrase is made again with the same lengths,
+// higher, and each emphasised sound is taken from that, faded in and out at the word's ends.
+template <class Emphasised>
+void RaiseEmphasis(HtsEngine& engine, const std::vector<std::string>& labels, const Stretch& stretch,
+                   HtsEngine::Result& voiced, Emphasised emphasised) {
+    const HtsEngine::Result raised =
+        engine.Synthesize(labels, voiced.frames, stretch.speed, stretch.halfTones + EmphasisHalfTones);
+    if (raised.samples.size() != voiced.samples.size()) return;
+    const size_t period = static_cast<size_t>(engine.FramePeriod());
+    std::vector<double> weight(voiced.samples.size(), 0);
+    for (size_t i = 0, at = 0; i < voiced.frames.size(); at += voiced.frames[i] * period, ++i)
+        if (emphasised(i))
+            std::fill(weight.begin() + static_cast<std::ptrdiff_t>(std::min(at, weight.size())),
+                      weight.begin() + static_cast<std::ptrdiff_t>(
+                                           std::min(at + voiced.frames[i] * period, weight.size())),
+                      1.0);
+    // Each change of weight spread over the fade, so that the join never clicks.
+    const size_t fade = static_cast<size_t>(std::max(1.0, EmphasisFadeSeconds * engine.SampleRate()));
+    std::vector<double> smooth(weight.size());
+    double sum = 0;
+    for (size_t k = 0; k < weight.size() + fade / 2; ++k) {
+        if (k < weight.size()) sum += weight[k];
+        if (k >= fade) sum -= weight[k - fade];
+        if (k >= fade / 2) smooth[k - fade / 2] = sum / double(fade);
+    }
+    for (size_t k = 0; k < voiced.samples.size(); ++k)
+        voiced.samples[k] += smooth[k] * (raised.samples[k] - voiced.samples[k]);
+}
+
 void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position) {
     auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
     utt->f.set("type", "Text");
@@ -453,6 +486,11 @@ void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job
         if (emphasis) voiced = engine.Synthesize(phraseLabels, frames, stretch.speed, stretch.halfTones);
         if (voiced.frames.size() != count)
             throw std::runtime_error("The Festival speech engine lost track of an utterance's sounds");
+        if (emphasis)
+            RaiseEmphasis(engine, phraseLabels, stretch, voiced, [&](size_t i) {
+                EST_Item* word = WordOfSegment(segments[first + i]);
+                return word && (marksOf(word) & Emphasised);
+            });
 
         // The pause before the first sound is left out (a text starts with its first word, a
         // stretch follows the last one's pause, a phrase the pause that ended the one before);

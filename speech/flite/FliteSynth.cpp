@@ -3,7 +3,9 @@
 #include <stdlib.h> // initstate, setstate
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -112,15 +114,17 @@ class Output {
     Output(const SampleSink& sink, const WordSink* words, double gain)
         : handOver_(sink, words), gain_(gain) {}
 
-    // The next utterance starts: its words, its gains, and how many samples at its start are
-    // left out.
-    void Begin(const std::vector<PlannedWord>& words, std::vector<GainStep> gains, int64_t skip) {
+    // The next utterance starts: its words, its gains, how many samples at its start are left
+    // out, and the sample of its wave from which the rest is left out.
+    void Begin(const std::vector<PlannedWord>& words, std::vector<GainStep> gains, int64_t skip,
+               int64_t end = INT64_MAX) {
         const int64_t base = handOver_.Position();
         for (const PlannedWord& word : words)
             handOver_.Expect({word.begin, word.end, base + std::max<int64_t>(0, word.sample - skip)});
         gains_ = std::move(gains);
         step_ = 0;
         skip_ = skip;
+        end_ = end;
         done_ = 0;
     }
 
@@ -129,8 +133,8 @@ class Output {
     bool Samples(const short* samples, int64_t start, int64_t count) {
         if (stopped_) return false;
         try {
-            const int64_t from = std::max(start, skip_), to = start + count;
-            done_ = std::max(done_, to);
+            const int64_t from = std::max(start, skip_), to = std::min(start + count, end_);
+            done_ = std::max(done_, start + count);
             if (from >= to) return true;
             buffer_.resize(static_cast<size_t>(to - from));
             for (int64_t p = from; p < to; ++p) {
@@ -189,7 +193,8 @@ class Output {
     std::vector<GainStep> gains_;
     std::vector<int16_t> buffer_;
     size_t step_ = 0;  // the gain step in force
-    int64_t skip_ = 0; // samples of the utterance's wave left out
+    int64_t skip_ = 0; // samples of the utterance's wave left out at its start
+    int64_t end_ = INT64_MAX; // and from this one on
     int64_t done_ = 0; // samples of the utterance's wave seen
     bool stopped_ = false;
     std::exception_ptr error_;
@@ -376,10 +381,19 @@ void ScaleTargets(cst_utterance* utt, const std::vector<FliteToken>& tokens) {
         item_set_float(targets[i], "f0", f0[i]);
 }
 
+// The sample where the last sound of the utterance ends, before its closing pause.
+int64_t EndOfLastSound(cst_utterance* utt, int rate) {
+    for (cst_item* s = relation_tail(utt_relation(utt, "Segment")); s; s = item_prev(s))
+        if (std::string_view(item_feat_string(s, "name")) != "pau")
+            return std::llround(item_feat_float(s, "end") * rate);
+    return INT64_MAX;
+}
+
 // Says one utterance into output with a voice at a duration stretch; phones, when given, receives
-// the utterance's phones instead and nothing is said.
+// the utterance's phones instead and nothing is said. Next to a silence of the markup, the pause
+// Flite makes at that side of the utterance is left out: the silence stands for it.
 void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stretch, Output& output,
-                 std::string* phones = nullptr) {
+                 std::string* phones = nullptr, bool silenceBefore = false, bool silenceAfter = false) {
     OwnRandomState random;
     Utterance utt = Prepare(voice, utterance.tokens, stretch);
     if (phones) {
@@ -396,8 +410,9 @@ void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stret
     std::vector<PlannedWord> words;
     std::vector<GainStep> gains;
     PlanTimes(utt.get(), utterance.tokens, rate, words, gains);
-    const int64_t skip = utterance.continuation && !words.empty() ? words.front().sample : 0;
-    output.Begin(words, std::move(gains), skip);
+    const int64_t skip =
+        (utterance.continuation || silenceBefore) && !words.empty() ? words.front().sample : 0;
+    output.Begin(words, std::move(gains), skip, silenceAfter ? EndOfLastSound(utt.get(), rate) : INT64_MAX);
     if (clustergen) {
         ClustergenWave(utt.get(), utterance.tokens, output);
     } else {
@@ -439,11 +454,15 @@ class FliteSynth final : public Synthesizer {
         const int rate = get_param_int(v->features, "sample_rate", 16000);
         Output output(sink, words, ClampedVolume(voice) / 100.0);
         const double stretch = static_cast<double>(DefaultRate) / ClampedRate(voice);
-        for (const FliteUtterance& utterance : utterances) {
-            if (utterance.tokens.empty())
-                output.Silence(static_cast<int64_t>(utterance.silenceMs) * rate / 1000);
+        const auto silenceAt = [&](size_t i) {
+            return i < utterances.size() && utterances[i].tokens.empty();
+        };
+        for (size_t i = 0; i < utterances.size(); ++i) {
+            if (utterances[i].tokens.empty())
+                output.Silence(static_cast<int64_t>(utterances[i].silenceMs) * rate / 1000);
             else
-                SpeakLocked(v, utterance, stretch, output);
+                SpeakLocked(v, utterances[i], stretch, output, nullptr, i > 0 && silenceAt(i - 1),
+                            silenceAt(i + 1));
             if (output.Stopped()) break;
         }
         output.Rethrow();

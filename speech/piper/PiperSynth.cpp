@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "speech/TextPauses.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceFiles.h"
 #include "speech/piper/OnnxGraph.h"
@@ -174,14 +175,24 @@ class PiperSynth final : public Synthesizer {
             spoken = true;
             const SentenceSound sound = Say(*voice, sentence, speed);
             if (sound.stopped) return;
-            const int64_t start = handOver.Position();
+            Samples(sound, sentence, voice->gain * volume, block);
+            // Next to a silence of the markup, the model's own quiet at that end is left out: the
+            // silence stands for it, as for the sentence's pause.
+            const bool silenceBefore = i > 0 && sentences[i - 1].ids.empty();
+            const bool silenceNext = i + 1 < sentences.size() && sentences[i + 1].ids.empty();
+            const SoundSpan heard = SoundOf(block, rate);
+            const size_t from = silenceBefore ? heard.begin : 0;
+            const size_t to = silenceNext && heard.end > from ? heard.end : block.size();
+            const int64_t start = handOver.Position() - int64_t(from);
             for (size_t w = 0; w < sentence.words.size(); ++w) {
                 const PiperWord& word = sentence.words[w];
-                handOver.Expect({word.begin, word.end, start + sound.wordStarts[w]});
+                handOver.Expect(
+                    {word.begin, word.end, std::max(start + sound.wordStarts[w], handOver.Position())});
             }
-            Samples(sound, sentence, voice->gain * volume, block);
-            if (!hand(block)) return;
-            if (sentence.pauseAfter && !silence((SentencePauseMs - (i == last ? LeadMs : 0)) / speed)) return;
+            if (!hand(std::span<const int16_t>(block).subspan(from, to - from))) return;
+            if (sentence.pauseAfter && !silenceNext &&
+                !silence((SentencePauseMs - (i == last ? LeadMs : 0)) / speed))
+                return;
         }
         handOver.TellRest();
     }

@@ -41,13 +41,23 @@ sentence_bar() {
         END { if (n) print l "," t "," r "," b; else print "none" }'
 }
 
+since_read() { awk -v start="$read_at" -v now="$(date +%s.%N)" 'BEGIN { print now - start }'; }
 quiet_before=$(seconds)
 key "$win" alt+r
 read_at=$(date +%s.%N)
-sleep 2
+# The mark of a sentence being heard (the title's one word is under its word's mark, and a
+# paragraph's pause follows it), then the mark moved on: each looked for until 7 s after Read.
+sleep 1
 first=$(sentence_bar "$work/shot1.png")
-sleep 3
+while [ "$first" = none ] && awk -v t="$(since_read)" 'BEGIN { exit !(t < 7) }'; do
+    sleep 0.3
+    first=$(sentence_bar "$work/shot1.png")
+done
 second=$(sentence_bar "$work/shot2.png")
+while { [ "$second" = none ] || [ "$second" = "$first" ]; } && awk -v t="$(since_read)" 'BEGIN { exit !(t < 7) }'; do
+    sleep 0.3
+    second=$(sentence_bar "$work/shot2.png")
+done
 # Stop comes 8 s after Read, screenshots or not.
 sleep "$(awk -v start="$read_at" -v now="$(date +%s.%N)" 'BEGIN { r = 8 - (now - start); print (r > 0 ? r : 0) }')"
 echo "sentence mark at $first, then at $second"

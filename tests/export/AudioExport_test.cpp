@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "export/chapters/Mastering.h"
 #include "reading/PathwendUtils.h"
 #include "tests/BadBooks.h"
 
@@ -456,8 +457,10 @@ TEST_F(AudioExport, ARateOf350SpeaksAChapterInAtMost60PercentOfTheTime) {
         ASSERT_EQ(Run({"--audio", Dir(rate), "--format", "wav", "--voice", "en-us", "--rate", rate, Book.string()})
                       .ExitCode(),
                   0);
-    const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter I.wav").Seconds();
-    const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter I.wav").Seconds();
+    // What is spoken: the silences around the chapter are the same at any rate.
+    constexpr double Around = HeadSilenceSeconds + TailSilenceSeconds;
+    const double normal = ReadAudio(fs::path(Dir("175")) / "01 Chapter I.wav").Seconds() - Around;
+    const double fast = ReadAudio(fs::path(Dir("350")) / "01 Chapter I.wav").Seconds() - Around;
     EXPECT_GT(normal, 3.0);
     EXPECT_LE(fast, 0.6 * normal) << fast << " s against " << normal << " s";
 }

@@ -21,6 +21,10 @@ struct RecordingHost : ReadLoopHost {
     ReadingState& state;
     std::vector<std::string> spoken;
     std::vector<bool> dialogue; // what the pass told the voice of each sentence
+    std::string ends;           // of each sentence: P the last of its paragraph, s another
+    std::string nextEnds;       // the same of the sentence after it, - for none
+    bool wantsNext = false;
+    bool WantsNextSentence() const override { return wantsNext; }
     // What the pass did, in order: P a pumping point, W one at the end of the text (where the
     // window waits for events), F a paragraph fetched, S a sentence spoken, E the end of the text
     // found.
@@ -51,6 +55,8 @@ struct RecordingHost : ReadLoopHost {
         events += 'S';
         spoken.push_back(sapiXml);
         dialogue.push_back(context.dialogue);
+        ends += context.lastInParagraph ? 'P' : 's';
+        nextEnds += context.nextSapiXml.empty() ? '-' : context.nextLastInParagraph ? 'P' : 's';
         const int count = static_cast<int>(spoken.size());
         if (count == stopClickWhileSpeaking) stopClickPending = true;
         if (count == throwWhileSpeaking) throw std::runtime_error("The voice failed");
@@ -115,6 +121,14 @@ TEST_F(ReadPass, ReadsFromTheEndOfTheSelectionToTheEndOfTheText) {
         EXPECT_EQ(host.spoken, c.spoken) << c.name;
         EXPECT_FALSE(state.FStopReading) << c.name;
     }
+}
+
+// The pause after a sentence depends on whether it ends its paragraph, as does the one made ahead.
+TEST_F(ReadPass, TellsWhichSentenceEndsAParagraph) {
+    host.wantsNext = true;
+    Read("One. Two.\r\nThree. Four. Five.\r\n\r\nSix.\r\n");
+    EXPECT_EQ(host.ends, "sPssPP");
+    EXPECT_EQ(host.nextEnds, "P-sP--");
 }
 
 // Whether events (RecordingHost's) has a pumping point before every fetch and every sentence, and

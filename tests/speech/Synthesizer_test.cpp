@@ -142,8 +142,10 @@ TEST_P(SynthesizerVoice, TheSilenceIsItsLength) {
     const Spoken s = Speak(Paragraph);
     const Spoken longer = Speak(Replaced(Paragraph, u"600", u"1500"));
     const int64_t fewMs = Rate() * 5 / 1000;
-    EXPECT_GE(signal::LongestSilence(s.samples, 0, int64_t(s.samples.size()), 64),
-              Rate() * 600 / 1000 - 2 * fewMs);
+    // Heard as its length: the engine's own pauses at its sides are left out, not added to it.
+    const int64_t heard = signal::LongestSilence(s.samples, 0, int64_t(s.samples.size()), 64);
+    EXPECT_GE(heard, Rate() * 600 / 1000 - 2 * fewMs);
+    EXPECT_LE(heard, Rate() * 680 / 1000);
     EXPECT_NEAR(double(longer.samples.size() - s.samples.size()), Rate() * 0.9, double(fewMs));
 }
 

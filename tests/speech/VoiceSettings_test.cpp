@@ -57,6 +57,8 @@ const Case Cases[] = {
     {"both bad: one message", "[Voice]\nNarrator=x\nDialogue=y\n", Defaults,
      "The Narrator voice x of the settings: espeak-ng has no voice of that name. en-us speaks instead\n"
      "The Dialogue voice y of the settings: espeak-ng has no voice of that name. en-us speaks instead"},
+    {"pauses", "[Voice]\nSentencePause=250\nParagraphPause=3000\n", {"en-us", "", 175, 100, 250, 3000}, ""},
+    {"pauses out of range", "[Voice]\nSentencePause=-1\nParagraphPause=3001\n", Defaults, ""},
     {"only the first section counts", "[Voice]\nRate=100\n[Voice]\nRate=200\n", {"en-us", "", 100, 100}, ""},
 };
 
@@ -81,6 +83,13 @@ TEST(VoiceSettings, DialogueSentencesTakeTheDialogueVoiceWhenOneIsChosen) {
     EXPECT_EQ(both.For(true), (VoiceParams{"en-us", 250, 70}));
     const VoiceSettings one{"en-gb-scotland", "", 175, 100};
     EXPECT_EQ(one.For(true), one.For(false));
+}
+
+TEST(VoiceSettings, ASentenceEndsWithTheSentencesOrTheParagraphsPause) {
+    const VoiceSettings settings{"en-us", "", 175, 100, 300, 900};
+    EXPECT_EQ(settings.For(false, false).pauseMs, 300);
+    EXPECT_EQ(settings.For(true, true).pauseMs, 900);
+    EXPECT_EQ(settings.For(false).pauseMs, -1); // the voice's own pauses
 }
 
 TEST(VoiceSettings, TheVoiceFilesAreTheSectionsFolderAndRuntime) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/SpeechLevel.h"
 #include "speech/Voices.h"
 
 namespace pathwend {
@@ -74,6 +75,26 @@ TEST(Voices, AVoiceResampledToAnotherRateSaysTheSameTextAlikeEveryTime) {
     const std::vector<int16_t> first = speak();
     EXPECT_GT(first.size(), 2 * 16000u); // twice Flite's own rate: over a second at 16 kHz
     EXPECT_EQ(first, speak());
+}
+
+// The engines' voices come 13 dB apart (Flite's kal to its slt); each is heard at one level, so
+// that the narrator's voice and the dialogue's are as loud as each other.
+TEST(Voices, EveryVoiceIsHeardAtOneLevel) {
+    const std::u16string story =
+        u"The mill stood at the bend of the river, where the water ran slow and brown. Every morning the "
+        u"miller opened the sluice and listened to the wheel. \"Good day,\" said the carter, and set down "
+        u"two sacks of grain. The miller nodded, wiped his hands and went back inside.";
+    double quietest = 0, loudest = -100;
+    for (const char* voice :
+         {"flite:rms", "flite:slt", "flite:awb", "flite:kal", "festival:cmu_us_slt_arctic_hts", "en-us"}) {
+        const Spoken spoken = Speak(story, voice);
+        const double level = ActiveSpeechLevel(spoken.samples, spoken.rate);
+        SCOPED_TRACE(voice);
+        EXPECT_GT(level, -40.0); // spoken
+        quietest = std::min(quietest, level);
+        loudest = std::max(loudest, level);
+    }
+    EXPECT_LT(loudest - quietest, 1.5);
 }
 
 TEST(Voices, AVoiceThatCannotSpeakSaysWhy) {

@@ -279,6 +279,13 @@ TEST_F(Listening, TheMenuShowsTheKeysTheChaptersAndTheTimeLeft) {
                          "  30 minutes (30 min left) *",
                          "  60 minutes",
                          "  Off",
+                         "Pauses",
+                         "  Short (0.25 s)",
+                         "  Normal (0.4 s) *",
+                         "  Long (0.7 s)",
+                         "  Short (0.5 s)",
+                         "  Normal (0.8 s) *",
+                         "  Long (1.4 s)",
                      }));
 }
 

@@ -102,8 +102,10 @@ TEST_F(VoiceControls, TheTextsHandedToTheVoiceAreTheSameWhateverTheSettings) {
     OpenWith("");
     window->btnRead->click();
     const std::vector<std::string> plain = engine->spoken;
-    for (const VoiceParams& voice : engine->voices) // absent: the markup's voice at espeak-ng's speed
+    for (VoiceParams voice : engine->voices) { // absent: the markup's voice at espeak-ng's speed
+        voice.pauseMs = -1;
         EXPECT_EQ(voice, (VoiceParams{"en-us", 175, 100}));
+    }
     for (const char* settings : {"[Voice]\nNarrator=en-gb-scotland\nDialogue=en-us\nRate=450\nVolume=0\n",
                                  "[Voice]\nNarrator=nobody\nRate=fast\n"}) {
         engine->spoken.clear();
@@ -111,6 +113,22 @@ TEST_F(VoiceControls, TheTextsHandedToTheVoiceAreTheSameWhateverTheSettings) {
         OpenWith(settings);
         window->btnRead->click();
         EXPECT_EQ(engine->spoken, plain) << settings;
+    }
+}
+
+// A paragraph's pause after the last sentence of a paragraph, else a sentence's.
+TEST_F(VoiceControls, EachSentenceEndsWithThePauseTheSettingsGiveItsPlace) {
+    for (const auto& [settings, pauses] :
+         {std::pair{std::string(), std::vector<int>{400, 400, 800, 800, 800}},
+          std::pair{std::string("[Voice]\nSentencePause=150\nParagraphPause=2000\n"),
+                    std::vector<int>{150, 150, 2000, 2000, 2000}}}) {
+        engine->voices.clear();
+        OpenWith(settings);
+        window->btnRead->click();
+        std::vector<int> heard;
+        for (const VoiceParams& voice : engine->voices)
+            heard.push_back(voice.pauseMs);
+        EXPECT_EQ(heard, pauses) << settings;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "speech/festival/FestivalSynth.h"
+#include "tests/speech/SignalMeasures.h"
 #include "tests/speech/Spoken.h"
 
 namespace pathwend {
@@ -129,6 +130,24 @@ TEST(FestivalSynth, ASentenceIsMadeInOnePieceALongOneInTwo) {
 
 // A machine without one of the packages: the voice is not offered and asking for it names the
 // package.
+// The HTS voice gives an emphasised word a higher voice as well as a longer one, as Flite does
+// (f0 x1.15), and leaves the words around it as they were.
+TEST(FestivalSynth, EmphasisRaisesTheVoiceOfItsWord) {
+    const std::u16string plain = u"We walked to the old mill and back again.";
+    const std::u16string marked = u"We walked to the <emph>old</emph> mill and back again.";
+    const Spoken a = Speak(plain);
+    const Spoken b = Speak(marked);
+    const int rate = Rate();
+    const auto wordF0 = [&](const Spoken& s, size_t word) {
+        const auto from = static_cast<size_t>(s.words.at(word).sample);
+        const auto to = static_cast<size_t>(s.words.at(word + 1).sample);
+        return signal::MedianF0(std::span<const int16_t>(s.samples).subspan(from, to - from), rate);
+    };
+    ASSERT_EQ(a.words.size(), b.words.size());
+    EXPECT_NEAR(wordF0(b, 4) / wordF0(a, 4), 1.15, 0.06); // "old"
+    EXPECT_NEAR(wordF0(b, 1) / wordF0(a, 1), 1.0, 0.03);  // "walked"
+}
+
 TEST(FestivalSynth, AMissingPackageIsNamed) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(testing::TempDir()) / "festival-places";
