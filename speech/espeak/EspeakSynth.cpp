@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/TextShaping.h"
 #include "speech/espeak/EspeakSsml.h"
 
@@ -149,7 +150,8 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
     espeak_ng_STATUS status = ENS_OK;
     if (voiceLeft != textVoice && SelectLocked(textVoice) != ENS_OK)
         status = SelectLocked(DefaultEspeakVoice);
-    const std::string ssml = SapiXmlToSsml(sapiXml, override, sources, voiceLeft);
+    const std::shared_ptr<const Lexicon> lexicon = SpokenLexicon();
+    const std::string ssml = SapiXmlToSsml(sapiXml, override, sources, voiceLeft, lexicon.get());
     // Rate and volume are set only when they change: setting them also clears what a text leaves
     // behind for the next one (an emphasis at its end), and a listener who never changes them
     // hears exactly what espeak-ng says on its own.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceFiles.h"
 #include "speech/piper/OnnxGraph.h"
@@ -150,7 +151,8 @@ class PiperSynth final : public Synthesizer {
             block.assign(size_t(std::llround(ms * rate / 1000)), 0);
             return hand(block);
         };
-        const std::vector<PiperSentence> sentences = CutForPiper(sapiXml, voice->config, TablePhonemizer());
+        const std::vector<PiperSentence> sentences =
+            CutForPiper(sapiXml, voice->config, TablePhonemizer(), SpokenLexicon().get());
         size_t last = 0; // the last that is spoken
         for (size_t i = 0; i < sentences.size(); ++i)
             if (!sentences[i].ids.empty()) last = i;
