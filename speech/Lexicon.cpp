@@ -557,6 +557,40 @@ const CmuRow* CmuOf(std::string_view symbol) {
 
 } // namespace
 
+std::string PlainCmu(std::string_view phones) {
+    std::string out, phone;
+    const auto end = [&] {
+        while (!phone.empty() && phone.back() >= '0' && phone.back() <= '9')
+            phone.pop_back();
+        if (!phone.empty() && phone != "pau" && phone != "|") out += (out.empty() ? "" : " ") + phone;
+        phone.clear();
+    };
+    for (char c : phones) {
+        if (c == ' ' || c == '\n' || c == '\t')
+            end();
+        else
+            phone += c;
+    }
+    end();
+    return out;
+}
+
+std::string PlainCmuOfIpa(std::string_view ipa) {
+    std::string joined;
+    for (const std::string& phone : IpaToCmu(ipa))
+        joined += (joined.empty() ? "" : " ") + phone;
+    return PlainCmu(joined);
+}
+
+std::string PlainIpa(std::string_view ipa) {
+    std::string out;
+    for (char32_t c : CodePoints(ipa))
+        if (c != Primary && c != Secondary && !IsBlank(c) &&
+            std::u32string_view(U".,;:!?").find(c) == std::u32string_view::npos)
+            out += Utf8(c);
+    return out;
+}
+
 std::string RewriteIpa(std::string_view ipa, std::string_view primary, std::string_view secondary,
                        std::string_view (*symbol)(std::string_view ipaSymbol)) {
     std::string out;

@@ -94,6 +94,16 @@ namespace pathwend {
 // (a flap a t, a glottal stop a t, a syllabic n "ax n").
 std::vector<std::string> IpaToCmu(std::string_view ipa);
 
+// CMU phones as an engine reads them back ("pau aa1 n ih0 s t pau") without stress digits,
+// pauses and utterance marks, blank-separated ("aa n ih s t"): for comparing pronunciations.
+std::string PlainCmu(std::string_view phones);
+// IpaToCmu's phones of ipa, as PlainCmu writes them.
+std::string PlainCmuOfIpa(std::string_view ipa);
+
+// IPA without its stress marks, blanks and the punctuation of a phonemizer's clauses: for
+// comparing pronunciations.
+std::string PlainIpa(std::string_view ipa);
+
 // An IPA transcription written phone by phone in another notation: each phone as symbol(phone's
 // IPA symbol), a vowel's stress mark (primary or secondary) just before it, a blank between words.
 std::string RewriteIpa(std::string_view ipa, std::string_view primary, std::string_view secondary,

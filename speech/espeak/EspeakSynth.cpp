@@ -383,9 +383,31 @@ Synthesizer& EspeakSynthesizer() {
     return synth;
 }
 
+namespace {
+
+// Phonemes without stress marks and word breaks, the allophones espeak-ng says for a phoneme
+// given as that phoneme: a t or d that may be flapped ("t#"), a linking mark (";"), an n said "N"
+// before k or g, the r-coloured schwa before an r ("3r").
+std::string PlainPhonemes(std::string_view phonemes) {
+    std::string out;
+    for (size_t i = 0; i < phonemes.size(); ++i) {
+        const char c = phonemes[i];
+        const char next = i + 1 < phonemes.size() ? phonemes[i + 1] : 0;
+        if (std::strchr("',%= \n_-;", c)) continue;
+        if (c == '#' && !out.empty() && (out.back() == 't' || out.back() == 'd')) continue;
+        out += c == 'N' && (next == 'k' || next == 'g') ? 'n' : c == '3' && next == 'r' ? '@' : c;
+    }
+    return out;
+}
+
+} // namespace
+
 EngineRow EspeakRow() {
     // Its voicing draws on state that one text leaves to the next.
-    return {"", EspeakSynthesizer, Known, nullptr, false, IpaClauses};
+    EngineRow row{"", EspeakSynthesizer, Known, nullptr, false, IpaClauses};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainPhonemes(SpokenPhonemes(sapiXml)); };
+    row.lexiconPhones = [](std::string_view ipa) { return PlainPhonemes(EspeakPhonemes(ipa)); };
+    return row;
 }
 
 } // namespace pathwend

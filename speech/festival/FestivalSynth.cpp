@@ -644,7 +644,10 @@ std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice
 }
 
 EngineRow FestivalRow() {
-    return {"festival:", FestivalSynthesizer, Known, StartFestival};
+    EngineRow row{"festival:", FestivalSynthesizer, Known, StartFestival};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainCmu(FestivalPhones(sapiXml)); };
+    row.lexiconPhones = PlainCmuOfIpa;
+    return row;
 }
 
 std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {

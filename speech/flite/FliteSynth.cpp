@@ -507,7 +507,10 @@ Synthesizer& FliteSynthesizer() {
 }
 
 EngineRow FliteRow() {
-    return {"flite:", FliteSynthesizer, Known};
+    EngineRow row{"flite:", FliteSynthesizer, Known};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainCmu(FliteSpokenPhones(sapiXml)); };
+    row.lexiconPhones = PlainCmuOfIpa;
+    return row;
 }
 
 std::string FliteSpokenPhones(std::u16string_view sapiXml, std::string_view voice) {

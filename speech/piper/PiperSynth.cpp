@@ -392,7 +392,12 @@ Synthesizer& PiperSynthesizer() {
 
 EngineRow PiperRow() {
     static const std::vector<KnownVoice> known = KnownList();
-    return {PiperPrefix, PiperSynthesizer, known, WarmUpPiper, true, nullptr, &PiperShop()};
+    EngineRow row{PiperPrefix, PiperSynthesizer, known, WarmUpPiper, true, nullptr, &PiperShop()};
+    row.spokenPhones = [](std::u16string_view sapiXml) {
+        return PlainIpa(PiperSpokenPhonemes(sapiXml, TablePhonemizer(), SpokenLexicon().get()));
+    };
+    row.lexiconPhones = [](std::string_view ipa) { return PlainIpa(PiperIpa(ipa)); };
+    return row;
 }
 
 } // namespace pathwend

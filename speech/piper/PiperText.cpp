@@ -323,6 +323,37 @@ std::string PiperIpa(std::string_view ipa) {
     return RewriteIpa(ipa, "ˈ", "ˌ", [](std::string_view symbol) { return symbol; });
 }
 
+std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon) {
+    // A map of every phoneme the text and the lexicon can give to an id of its own, read back.
+    PiperConfig config;
+    std::vector<std::string> phonemes;
+    const auto add = [&](std::string_view ipa) {
+        for (size_t at = 0; at < ipa.size();) {
+            const size_t start = at;
+            NextCodePoint(ipa, at);
+            const std::string p(ipa.substr(start, at - start));
+            if (config.ids.count(p)) continue;
+            config.ids[p] = {static_cast<int64_t>(phonemes.size())};
+            phonemes.push_back(p);
+        }
+    };
+    add("_^$ ");
+    std::string plain;
+    for (char16_t c : sapi)
+        plain += c < 0x80 ? static_cast<char>(c) : ' ';
+    if (phonemizer)
+        for (const PhonemeClause& clause : phonemizer(plain, config.espeakVoice))
+            add(clause.ipa);
+    if (lexicon)
+        for (const LexiconEntry& entry : lexicon->Entries())
+            add(PiperIpa(entry.ipa));
+    std::string said;
+    for (const PiperSentence& sentence : CutForPiper(sapi, config, phonemizer, lexicon))
+        for (int64_t id : sentence.ids)
+            if (id > 2) said += phonemes[static_cast<size_t>(id)];
+    return said;
+}
+
 std::vector<PiperSentence> CutForPiper(std::u16string_view sapi, const PiperConfig& config,
                                        Phonemizer phonemizer, const Lexicon* lexicon) {
     if (!phonemizer)

@@ -78,6 +78,11 @@ inline constexpr size_t LongFirstSentenceIds = 160;
 std::vector<PiperSentence> CutForPiper(std::u16string_view sapi, const PiperConfig& config,
                                        Phonemizer phonemizer, const Lexicon* lexicon = nullptr);
 
+// The phonemes a Piper voice of espeak-ng's en-us phonemes says for a text of SAPI 5 XML, as
+// CutForPiper gives them (pads and the ends of sentences left out, a blank between words): for
+// checking pronunciations.
+std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon);
+
 // An IPA transcription as the phonemizer writes it for a Piper voice: each stress mark just before
 // its vowel, one blank between words ("ˈlaɪv" -> "lˈaɪv").
 std::string PiperIpa(std::string_view ipa);

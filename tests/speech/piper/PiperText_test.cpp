@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/piper/PiperText.h"
 
 namespace pathwend {
@@ -92,6 +93,27 @@ TEST(PiperText, WordsStartAtTheirPhonemesAndKeepTheirPlaces) {
     EXPECT_FLOAT_EQ(s.lengthFactors[s.words[2].firstId], float(PiperEmphasisStretch));
     EXPECT_DOUBLE_EQ(s.words[2].gain, PiperEmphasisGain);
     EXPECT_FLOAT_EQ(s.lengthFactors[s.words[1].firstId], 1.0f);
+}
+
+// A run of words the lexicon holds is said by its phones, as one word told at its first; the
+// words around it keep theirs.
+TEST(PiperText, ALexiconsWordsAreSaidByItsPhones) {
+    const PiperConfig config = Config();
+    const Lexicon lexicon = Lexicon::Read("<lexicon alphabet=\"ipa\"><lexeme><grapheme>on eszt</grapheme>"
+                                          "<phoneme>ɑnɪst</phoneme></lexeme><lexeme><grapheme>bo</grapheme>"
+                                          "<phoneme>bˈoʊ</phoneme></lexeme></lexicon>",
+                                          "", nullptr);
+    const std::u16string sapi = u"The On Eszt man, bo.";
+    const std::vector<PiperSentence> cut = CutForPiper(sapi, config, Letters, &lexicon);
+    ASSERT_EQ(cut.size(), 1u);
+    std::vector<std::u16string> texts;
+    for (const PiperWord& w : cut[0].words)
+        texts.push_back(sapi.substr(w.begin, w.end - w.begin));
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"The", u"On", u"man", u"bo"}));
+    EXPECT_EQ(WordAt(config, cut[0], 1), "nst"); // the voice has ids of its letters only
+    EXPECT_EQ(WordAt(config, cut[0], 2), "man");
+    // Stress marks stand just before their vowels, as the phonemizer writes them.
+    EXPECT_EQ(PiperIpa("ˈwaʊnd ˌʌp"), "wˈaʊnd ˌʌp");
 }
 
 TEST(PiperText, ProsodyBecomesLengthsGainAndPitch) {
