@@ -476,28 +476,37 @@ bool ReadFile(const std::string& path, std::string& text) {
 }
 
 std::shared_ptr<const Lexicon> LoadSpokenLexicon() {
-    auto lexicon = std::make_shared<Lexicon>();
-    std::vector<std::string> problems;
-    std::string text;
+    std::vector<std::string> paths;
     for (const std::string& path : BookCandidates(std::string(BookLexiconName), ExecutablePath()))
-        if (IsReadableFile(path) && ReadFile(path, text)) {
-            lexicon->Add(Lexicon::Read(text, path, &problems));
+        if (IsReadableFile(path)) {
+            paths.push_back(path);
             break;
         }
-    const std::string settings = ProgramSettingsPath();
-    if (!settings.empty()) {
-        const size_t slash = settings.rfind('/');
-        const std::string path =
-            (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) +
-            std::string(ListenerLexiconName);
-        if (IsReadableFile(path) && ReadFile(path, text)) lexicon->Add(Lexicon::Read(text, path, &problems));
-    }
+    paths.push_back(ListenerLexiconPath(ProgramSettingsPath()));
+    std::vector<std::string> problems;
+    auto lexicon = std::make_shared<Lexicon>(ReadLexiconFiles(paths, &problems));
     for (const std::string& problem : problems)
         std::fprintf(stderr, "%s\n", problem.c_str());
     return lexicon;
 }
 
 } // namespace
+
+Lexicon ReadLexiconFiles(const std::vector<std::string>& paths, std::vector<std::string>* problems) {
+    Lexicon lexicon;
+    std::string text;
+    for (const std::string& path : paths)
+        if (!path.empty() && IsReadableFile(path) && ReadFile(path, text))
+            lexicon.Add(Lexicon::Read(text, path, problems));
+    return lexicon;
+}
+
+std::string ListenerLexiconPath(const std::string& settingsPath) {
+    if (settingsPath.empty()) return {};
+    const size_t slash = settingsPath.rfind('/');
+    return (slash == std::string::npos ? std::string() : settingsPath.substr(0, slash + 1)) +
+           std::string(ListenerLexiconName);
+}
 
 std::shared_ptr<const Lexicon> SpokenLexicon() {
     std::lock_guard lock(LexiconMutex());

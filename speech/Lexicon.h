@@ -76,6 +76,15 @@ class Lexicon {
 inline constexpr std::string_view BookLexiconName = "Pathwend.pls";
 inline constexpr std::string_view ListenerLexiconName = "pronunciations.pls";
 
+// The lexicons of the files, in order, each entry of a later one in the place of an earlier one's
+// of the same grapheme; a file that cannot be read is left out, a file's problems are reported
+// (Lexicon::Read, named by their paths).
+Lexicon ReadLexiconFiles(const std::vector<std::string>& paths, std::vector<std::string>* problems);
+
+// Where a listener's own lexicon is: ListenerLexiconName in the folder of the settings file
+// (SettingsPathForProgram, DataPaths.h); empty where there is no settings file.
+std::string ListenerLexiconPath(const std::string& settingsPath);
+
 // The lexicon the engines of this process speak by: the book's (looked up as the book is), then the
 // listener's beside the settings file, read on first use; problems are written to standard error,
 // one a line. Never throws: a lexicon that cannot be read counts as empty.

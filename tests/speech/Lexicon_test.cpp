@@ -1,7 +1,9 @@
 // Pronunciation lexicons: what is read of a PLS document and what is reported and left out, where
 // the entries match in a text, the phones of an entry in CMU's notation, and the book's own lexicon.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +159,28 @@ TEST(Lexicon, TheBooksLexiconReadsWholeAndHoldsItsNamesInEveryCase) {
     // The homographs keep the sense the rule gives them.
     EXPECT_EQ(lexicon.Find("led")->ipa, "ˈlɛd");
     EXPECT_EQ(lexicon.Find("my newt")->ipa, "maɪˈnuːt");
+}
+
+// A listener's lexicon sits beside the settings file and is read after the book's: its entries
+// win, its bad ones are reported by the file's path and line, and a missing file changes nothing.
+TEST(Lexicon, AListenersFileBesideTheSettingsIsReadAfterTheBooks) {
+    EXPECT_EQ(ListenerLexiconPath("/home/ann/.config/pathwend/pathwend.INI"),
+              "/home/ann/.config/pathwend/pronunciations.pls");
+    EXPECT_EQ(ListenerLexiconPath("/opt/pathwend/pathwend.INI"), "/opt/pathwend/pronunciations.pls");
+    EXPECT_EQ(ListenerLexiconPath(""), "");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lexicon-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string book = (dir / "Pathwend.pls").string(), mine = (dir / "pronunciations.pls").string();
+    std::ofstream(book) << Document(Lexeme("Tarrow", "ˈtæɹoʊ") + Lexeme("bo", "ˈboʊ"));
+    std::ofstream(mine) << Document(Lexeme("Tarrow", "təˈɹoʊ") + Lexeme("wownd", "waʊnd!"));
+    std::vector<std::string> problems;
+    const Lexicon lexicon = ReadLexiconFiles({book, mine, (dir / "none.pls").string()}, &problems);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(Matched(lexicon, "Tarrow bo wownd"), (std::vector<std::string>{"Tarrow=təˈɹoʊ", "bo=ˈboʊ"}));
+    EXPECT_EQ(problems,
+              std::vector<std::string>{mine + ":5: the lexeme is left out: its phoneme holds \"!\", "
+                                              "which is no IPA letter or mark read here"});
 }
 
 } // namespace
