@@ -1,12 +1,14 @@
 // Which of the book's respelled forms each engine says otherwise than the pronunciation lexicon:
-// every entry of the lexicon is spoken alone by Festival, Flite, espeak-ng and Piper's phonemizer,
-// its phones read back from the engine (no sound is made) and compared, phone by phone, stress
-// left aside, with the entry's phones in the engine's own phone set. For each entry that differs
-// it prints the engine, the rows of the sentence rules whose replacement makes the form, the form,
-// the phones said and the lexicon's; last, a count per engine. The same with the lexicon in force
-// (the default) and without it (--unaided: what the engines make of the respellings alone, the
-// list that fills the lexicon).
-// Usage: lexicon_bench [--unaided] [--lexicon FILE.pls] [--engines festival,flite,espeak-ng,piper]
+// each spelling of every entry of the lexicon, as written and in capitals, is spoken alone by each
+// engine of the table that takes phones (Festival, Flite, espeak-ng, Piper's cut of the text), its
+// phones read back from the engine (no sound is made) and compared, phone by phone, stress left
+// aside, with the entry's phones in the engine's own notation. For each form said otherwise it
+// prints the engine, the rows of the sentence rules whose replacement makes the form, the form,
+// the phones said and the lexicon's; last, per engine, the entries with a form said otherwise. The same with
+// the lexicon in force (the default) and without it (--unaided: what the engines make of the respellings
+// alone, the list that fills the lexicon). Usage: lexicon_bench [--unaided] [--lexicon FILE.pls] [--engines
+// festival,flite,espeak-ng,piper]
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -38,11 +40,18 @@ std::u16string Utf16(const std::string& utf8) {
     return out;
 }
 
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 std::u16string SapiOf(const std::string& text) {
     return Utf16("<VOICE REQUIRED=\"Name=Microsoft Sam\">" + text + "</VOICE>");
 }
 
-// The labels of the sentence rules whose replacement holds the grapheme as whole words.
+// The labels of the sentence rules whose replacement holds the grapheme as whole words (found
+// without regard to case, as the engines match them).
 std::string RowsOf(const std::string& grapheme) {
     std::vector<std::string> problems;
     const Lexicon one = Lexicon::Read("<lexicon alphabet=\"ipa\"><lexeme><grapheme>" + grapheme +
@@ -107,22 +116,33 @@ int main(int argc, char** argv) {
         const std::string name = LowerAscii(row.synthesizer().EngineName());
         if (("," + only + ",").find("," + name + ",") == std::string::npos) continue;
         differing[name] = 0;
+        bool failed = false;
         for (const LexiconEntry& entry : lexicon->Entries()) {
-            const std::string& form = entry.graphemes.front();
-            UseSpokenLexicon(unaided ? nullptr : lexicon);
-            std::string said;
-            try {
-                said = row.spokenPhones(SapiOf(form));
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s cannot speak: %s\n", name.c_str(), e.what());
-                break;
-            }
-            UseSpokenLexicon(lexicon);
+            // Each spelling, and each in capitals as the book's signs have them ("TARROWGH").
+            std::vector<std::string> forms;
+            for (const std::string& grapheme : entry.graphemes)
+                for (const std::string& form : {grapheme, UpperAscii(grapheme)})
+                    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
             const std::string meant = row.lexiconPhones(entry.ipa);
-            if (said == meant) continue;
-            ++differing[name];
-            std::printf("%s\t%s\t%s\tsays %s\tlexicon %s\n", name.c_str(), RowsOf(form).c_str(), form.c_str(),
-                        said.c_str(), meant.c_str());
+            bool differs = false;
+            for (const std::string& form : forms) {
+                UseSpokenLexicon(unaided ? nullptr : lexicon);
+                std::string said;
+                try {
+                    said = row.spokenPhones(SapiOf(form));
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s cannot speak: %s\n", name.c_str(), e.what());
+                    failed = true;
+                }
+                UseSpokenLexicon(lexicon);
+                if (failed) break;
+                if (said == meant) continue;
+                differs = true;
+                std::printf("%s\t%s\t%s\tsays %s\tlexicon %s\n", name.c_str(), RowsOf(form).c_str(),
+                            form.c_str(), said.c_str(), meant.c_str());
+            }
+            if (failed) break;
+            differing[name] += differs;
         }
     }
     std::printf("entries: %zu (%s)\n", lexicon->Entries().size(),

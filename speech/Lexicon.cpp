@@ -538,20 +538,21 @@ struct CmuRow {
 };
 // Longest first where one symbol begins another.
 constexpr CmuRow CmuTable[] = {
-    {"ɑː", "aa", true},  {"ɑ", "aa", true},   {"ɒ", "aa", true},   {"æ", "ae", true},   {"a", "ae", true},
-    {"ʌ", "ah", true},   {"ɐ", "ax", true},   {"ə", "ax", true},   {"ɔː", "ao", true},  {"ɔ", "ao", true},
-    {"aʊ", "aw", true},  {"aɪ", "ay", true},  {"ɛ", "eh", true},   {"e", "eh", true},   {"ɜː", "er", true},
-    {"ɜ", "er", true},   {"ɝ", "er", true},   {"ɚ", "er", true},   {"eɪ", "ey", true},  {"ɪ", "ih", true},
-    {"ᵻ", "ih", true},   {"ɨ", "ih", true},   {"iː", "iy", true},  {"i", "iy", true},   {"oʊ", "ow", true},
-    {"əʊ", "ow", true},  {"o", "ow", true},   {"ɔɪ", "oy", true},  {"ʊ", "uh", true},   {"uː", "uw", true},
-    {"u", "uw", true},   {"n̩", "ax n", true}, {"l̩", "ax l", true}, {"m̩", "ax m", true}, {"b", "b", false},
-    {"tʃ", "ch", false}, {"d", "d", false},   {"ð", "dh", false},  {"f", "f", false},   {"ɡ", "g", false},
-    {"g", "g", false},   {"h", "hh", false},  {"dʒ", "jh", false}, {"k", "k", false},   {"x", "k", false},
-    {"l", "l", false},   {"ɫ", "l", false},   {"m", "m", false},   {"n", "n", false},   {"ŋ", "ng", false},
-    {"p", "p", false},   {"ɹ", "r", false},   {"r", "r", false},   {"ɾ", "t", false},   {"ɻ", "r", false},
-    {"s", "s", false},   {"ʃ", "sh", false},  {"t", "t", false},   {"ʔ", "t", false},   {"θ", "th", false},
-    {"v", "v", false},   {"w", "w", false},   {"ʍ", "w", false},   {"j", "y", false},   {"z", "z", false},
-    {"ʒ", "zh", false},
+    {"ɑː", "aa", true},  {"ɑ", "aa", true},  {"ɒ", "aa", true},   {"æ", "ae", true},   {"a", "ae", true},
+    {"ʌ", "ah", true},   {"ɐ", "ax", true},  {"ə", "ax", true},   {"ɔː", "ao", true},  {"ɔ", "ao", true},
+    {"aʊ", "aw", true},  {"aɪ", "ay", true}, {"ɛ", "eh", true},   {"e", "eh", true},   {"ɜː", "er", true},
+    {"ɜ", "er", true},   {"ɝ", "er", true},  {"ɚ", "er", true},   {"eɪ", "ey", true},  {"ɪ", "ih", true},
+    {"ᵻ", "ih", true},   {"ɨ", "ih", true},  {"iː", "iy", true},  {"i", "iy", true},   {"oʊ", "ow", true},
+    {"əʊ", "ow", true},  {"o", "ow", true},  {"ɔɪ", "oy", true},  {"ʊ", "uh", true},   {"uː", "uw", true},
+    {"u", "uw", true},   {"y", "uw", true},  {"ʏ", "uh", true},   {"ɯ", "uw", true},   {"ø", "er", true},
+    {"œ", "er", true},   {"ɤ", "ah", true},  {"ɵ", "ax", true},   {"n̩", "ax n", true}, {"l̩", "ax l", true},
+    {"m̩", "ax m", true}, {"b", "b", false},  {"tʃ", "ch", false}, {"d", "d", false},   {"ð", "dh", false},
+    {"f", "f", false},   {"ɡ", "g", false},  {"g", "g", false},   {"h", "hh", false},  {"dʒ", "jh", false},
+    {"k", "k", false},   {"x", "k", false},  {"l", "l", false},   {"ɫ", "l", false},   {"m", "m", false},
+    {"n", "n", false},   {"ŋ", "ng", false}, {"p", "p", false},   {"ɹ", "r", false},   {"r", "r", false},
+    {"ɾ", "t", false},   {"ɻ", "r", false},  {"s", "s", false},   {"ʃ", "sh", false},  {"t", "t", false},
+    {"ʔ", "t", false},   {"θ", "th", false}, {"v", "v", false},   {"w", "w", false},   {"ʍ", "w", false},
+    {"j", "y", false},   {"z", "z", false},  {"ʒ", "zh", false},
 };
 
 // A symbol without its length mark, which CMU's phones do not show (but for the vowels that are
