@@ -13,7 +13,8 @@
 #   (default: flite:rms festival:cmu_us_slt_arctic_hts en-us piper:en_US-ljspeech-medium).
 #   WHISPER names the model (default openai/whisper-base). PATHWEND_BENCH_VOICES is the folder of
 #   the Piper voices (default .deps/voices), PATHWEND_ONNXRUNTIME the runtime library (default the
-#   one scripts/install-onnxruntime.sh fetched).
+#   one scripts/install-onnxruntime.sh fetched). PATHWEND_KEEP_HEARD=DIR keeps the sentences, the rows
+#   that fire and what Whisper heard of each recording (DIR/VOICE/WAY.heard).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 count=${2:-30}
@@ -71,6 +72,11 @@ for voice in sorted(d for d in os.listdir(tmp) if os.path.isdir(os.path.join(tmp
     verdict = "yes" if rates["book"] <= rates["plain"] else "no"
     print(f"{voice:36} {rates['book']:6.1f}% {rates['unaided']:7.1f}% {rates['plain']:6.1f}%  {verdict}")
 PY
+
+if [ -n "${PATHWEND_KEEP_HEARD:-}" ]; then
+  mkdir -p "$PATHWEND_KEEP_HEARD"
+  (cd "$tmp" && cp --parents book.txt book-normal.txt rows.txt */*.heard "$PATHWEND_KEEP_HEARD/")
+fi
 
 echo "lexicon entries said with other phones than the lexicon's, per engine:"
 paste <("$build/bench/lexicon_bench" | grep 'said otherwise' | sed 's/ said otherwise/ with the lexicon/') \
