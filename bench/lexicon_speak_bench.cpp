@@ -2,7 +2,7 @@
 // rules fires (a row whose replacement holds a word of the pronunciation lexicon that its find
 // lacks), each spoken three ways with every voice named: as the rules leave it, with the lexicon in
 // force (book.wav) and without it (unaided.wav), and as plain English, the sentence before the
-// sentence rules (plain.wav). Writes OUT/book.txt (the sentences' words, one a line), OUT/rows.txt
+// sentence rules (plain.wav). Writes OUT/book.txt (the sentences' words, one a line, UTF-8), OUT/rows.txt
 // (the rows that fire, with how often) and OUT/VOICE/{book,unaided,plain}.wav (mono, 16-bit, 16 kHz),
 // the sentences half a second apart.
 // Usage: lexicon_speak_bench OUT COUNT VOICEFOLDER RUNTIME VOICE...   (VOICE as --list-voices names it)
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Codepage1252.h"
 #include "platform/RtfReader.h"
 #include "reading/PathwendUtils.h"
 #include "resources/PathwendConst.h"
@@ -58,13 +59,6 @@ std::string LabelOf(const ReplacementPair* pair) {
         for (int i = 0; i < rule.PairCount; ++i)
             if (&rule.Pairs[i] == pair) return std::string(rule.Label);
     return "?";
-}
-
-std::u16string Utf16(std::string_view cp1252) {
-    std::u16string out;
-    for (char c : cp1252) // the sentences' few characters past ASCII are Latin-1 or punctuation
-        out.push_back(static_cast<unsigned char>(c));
-    return out;
 }
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
@@ -147,7 +141,7 @@ int main(int argc, char** argv) {
     std::ofstream sentences(out + "/book.txt");
     std::map<std::string, int> fired;
     for (size_t i = 0; i < book.size(); ++i) {
-        sentences << words[i] << "\n";
+        sentences << Cp1252ToUtf8(words[i]) << "\n";
         for (const std::string& label : labelsOf[i])
             ++fired[label];
     }
@@ -168,7 +162,7 @@ int main(int argc, char** argv) {
             UseSpokenLexicon(std::move(use));
             std::vector<int16_t> samples;
             for (const std::string& sapi : texts) {
-                SpeakToSamples(Utf16(sapi), params, Rate, [&](std::span<const int16_t> s) {
+                SpeakToSamples(Cp1252ToUtf16(sapi), params, Rate, [&](std::span<const int16_t> s) {
                     samples.insert(samples.end(), s.begin(), s.end());
                     return true;
                 });
