@@ -82,7 +82,7 @@
   <lexeme><grapheme>butt</grapheme><phoneme>bˈʌt</phoneme></lexeme> <!-- B222: But -->
   <lexeme><grapheme>toy old</grapheme><phoneme>tˈɔɪld</phoneme></lexeme> <!-- B223: toiled -->
   <lexeme><grapheme>meow</grapheme><phoneme>miˈaʊ</phoneme></lexeme> <!-- B224: maow -->
-  <lexeme><grapheme>worse an</grapheme><phoneme>ˈwɝsən</phoneme></lexeme> <!-- B226: worse&apos;n -->
+  <lexeme><grapheme>worse an</grapheme><phoneme>ˈwɜːsən</phoneme></lexeme> <!-- B226: worse&apos;n -->
   <lexeme><grapheme>you bo</grapheme><phoneme>ˈjuː ˈboʊ</phoneme></lexeme> <!-- B228: yew bow -->
   <lexeme><grapheme>Fair oh et floo mih nay</grapheme><phoneme>ˈfɛɹoʊ ɛt ˈfluːmɪneɪ</phoneme></lexeme> <!-- B231: the name Ferro et flumine -->
   <lexeme><grapheme>Drum whare</grapheme><grapheme>Drumquhair</grapheme><phoneme>ˈdɹʌmwɔːɹ</phoneme></lexeme> <!-- B237: the name Drumquhair -->

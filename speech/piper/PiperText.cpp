@@ -320,7 +320,13 @@ class RunCutter {
 } // namespace
 
 std::string PiperIpa(std::string_view ipa) {
-    return RewriteIpa(ipa, "ˈ", "ˌ", [](std::string_view symbol) { return symbol; });
+    // The few IPA letters espeak-ng writes otherwise, which the voices have no id of.
+    return RewriteIpa(ipa, "ˈ", "ˌ", [](std::string_view symbol) -> std::string_view {
+        if (symbol == "ɝ" || symbol == "ɝː") return "ɜː";
+        if (symbol == "g") return "ɡ";
+        if (symbol == "r") return "ɹ";
+        return symbol;
+    });
 }
 
 std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon) {

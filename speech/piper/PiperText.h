@@ -84,7 +84,8 @@ std::vector<PiperSentence> CutForPiper(std::u16string_view sapi, const PiperConf
 std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon);
 
 // An IPA transcription as the phonemizer writes it for a Piper voice: each stress mark just before
-// its vowel, one blank between words ("ˈlaɪv" -> "lˈaɪv").
+// its vowel, one blank between words ("ˈlaɪv" -> "lˈaɪv"), the letters espeak-ng writes otherwise
+// as it writes them ("ɝ" -> "ɜː", "g" -> "ɡ", "r" -> "ɹ").
 std::string PiperIpa(std::string_view ipa);
 
 } // namespace pathwend
