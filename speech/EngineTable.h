@@ -87,6 +87,12 @@ struct EngineRow {
     Phonemizer phonemizer = nullptr;
     // The voices it offers to fetch; nullptr when all of them come with their packages.
     const VoiceShop* shop = nullptr;
+    // For checking a pronunciation lexicon (Lexicon.h): the phones it says for a text of SAPI 5 XML,
+    // read back without a sound, and the phones it is to say for an IPA transcription, both in one
+    // notation of its own without stress, pauses and word breaks. nullptr for an engine that takes
+    // no phones.
+    std::string (*spokenPhones)(std::u16string_view sapiXml) = nullptr;
+    std::string (*lexiconPhones)(std::string_view ipa) = nullptr;
 };
 
 // The rows, in the order their voices are listed before the natural defaults are put first.

@@ -1,7 +1,9 @@
 #include "speech/espeak/EspeakSsml.h"
 
+#include "speech/Lexicon.h"
 #include "speech/SapiMarkup.h"
 #include "speech/SsmlWriter.h"
+#include "speech/TextShaping.h"
 
 #include <algorithm>
 #include <span>
@@ -48,6 +50,33 @@ constexpr HomographRow HomographTable[] = {
     {"perfect", "p'3:fIkt", "p3f'Ekt"},
 };
 
+// IPA and espeak-ng's English phonemes; a length mark is dropped where no row has it.
+struct PhonemeRow {
+    std::string_view ipa;
+    std::string_view espeak;
+};
+constexpr PhonemeRow PhonemeTable[] = {
+    {"ɑː", "A:"}, {"ɑ", "A:"},  {"ɒ", "0"},  {"æ", "a"},   {"a", "a"},   {"ʌ", "V"},  {"ɐ", "a#"},
+    {"ə", "@"},   {"ɔː", "O:"}, {"ɔ", "O:"}, {"aʊ", "aU"}, {"aɪ", "aI"}, {"ɛ", "E"},  {"e", "E"},
+    {"ɜː", "3:"}, {"ɜ", "3:"},  {"ɝ", "3:"}, {"ɚ", "3"},   {"eɪ", "eI"}, {"ɪ", "I"},  {"ᵻ", "I#"},
+    {"ɨ", "I#"},  {"iː", "i:"}, {"i", "i"},  {"oʊ", "oU"}, {"əʊ", "oU"}, {"o", "oU"}, {"ɔɪ", "OI"},
+    {"ʊ", "U"},   {"uː", "u:"}, {"u", "u:"}, {"y", "u:"},  {"ʏ", "U"},   {"ɯ", "u:"}, {"ø", "3:"},
+    {"œ", "3:"},  {"ɤ", "V"},   {"ɵ", "@"},  {"n̩", "n-"},  {"l̩", "l-"},  {"m̩", "m-"}, {"b", "b"},
+    {"tʃ", "tS"}, {"d", "d"},   {"ð", "D"},  {"f", "f"},   {"ɡ", "g"},   {"g", "g"},  {"h", "h"},
+    {"dʒ", "dZ"}, {"k", "k"},   {"x", "x"},  {"l", "l"},   {"ɫ", "l"},   {"m", "m"},  {"n", "n"},
+    {"ŋ", "N"},   {"p", "p"},   {"ɹ", "r"},  {"r", "r"},   {"ɻ", "r"},   {"ɾ", "t"},  {"s", "s"},
+    {"ʃ", "S"},   {"t", "t"},   {"ʔ", "t"},  {"θ", "T"},   {"v", "v"},   {"w", "w"},  {"ʍ", "w"},
+    {"j", "j"},   {"z", "z"},   {"ʒ", "Z"},
+};
+
+std::string_view EspeakPhoneme(std::string_view symbol) {
+    for (const PhonemeRow& row : PhonemeTable)
+        if (row.ipa == symbol) return row.espeak;
+    constexpr std::string_view LongMark = "ː";
+    if (symbol.ends_with(LongMark)) return EspeakPhoneme(symbol.substr(0, symbol.size() - LongMark.size()));
+    return {};
+}
+
 // Ends the clause as the end of a voice element does, without a voice to load: espeak-ng ends a
 // clause at an empty prosody element and changes nothing else, and the pause after a closing
 // comma, exclamation or question mark and the next clause's timing are those of the voice
@@ -64,10 +93,39 @@ bool IsVoiceName(std::string_view name) {
 
 class EspeakTranslator : public SapiToSsml {
   public:
-    EspeakTranslator(std::string_view voiceOverride, bool keepSources, std::string_view voiceInUse)
+    EspeakTranslator(std::string_view voiceOverride, bool keepSources, std::string_view voiceInUse,
+                     const Lexicon* lexicon)
         : SapiToSsml(keepSources),
           voiceOverride_(IsVoiceName(voiceOverride) ? voiceOverride : std::string_view{}),
-          voiceInUse_(voiceInUse) {}
+          voiceInUse_(voiceInUse), lexicon_(lexicon && !lexicon->Empty() ? lexicon : nullptr) {}
+
+    // Text, with the lexicon's words as their phonemes.
+    void Text(const SapiText& text) override {
+        if (!lexicon_) return SapiToSsml::Text(text);
+        std::string utf8;
+        std::vector<size_t> character; // of each byte of utf8, the character of text it encodes
+        for (size_t i = 0; i < text.text.size(); ++i) {
+            const std::string_view ascii = PlainAscii(text.text[i]);
+            // The lexicon's words are ASCII: a character past it matches as a letter would not.
+            const std::string bytes = text.text[i] < 0x80                 ? std::string(1, char(text.text[i]))
+                                      : ascii.size() == 1 && ascii != " " ? std::string(ascii)
+                                                                          : std::string("\x80");
+            utf8 += bytes;
+            character.insert(character.end(), bytes.size(), i);
+        }
+        SsmlWriter& out = Writer();
+        size_t done = 0; // characters of text written
+        for (const Lexicon::Match& match : lexicon_->Matches(utf8)) {
+            const size_t from = character[match.from], to = character[match.to - 1] + 1;
+            out.Text(text.text.substr(done, from - done), text.places.subspan(done, from - done));
+            out.Markup(" [[");
+            out.Markup(EspeakPhonemes(match.entry->ipa));
+            out.Markup("]] ");
+            out.Mark(text.places[from]);
+            done = to;
+        }
+        out.Text(text.text.substr(done), text.places.subspan(done));
+    }
 
     void ElementEnd(SapiElement kind, size_t at) override {
         if (kind == SapiElement::Voice && !voices_.empty()) voices_.pop_back();
@@ -127,6 +185,7 @@ class EspeakTranslator : public SapiToSsml {
 
     std::string_view voiceOverride_;
     std::string_view voiceInUse_;
+    const Lexicon* lexicon_;
     std::vector<std::string> voices_; // of the open voice elements, innermost last
 };
 
@@ -142,9 +201,10 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName) {
 }
 
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride,
-                          std::vector<uint32_t>* sources, std::string_view voiceInUse) {
+                          std::vector<uint32_t>* sources, std::string_view voiceInUse,
+                          const Lexicon* lexicon) {
     const SapiXml xml(sapi);
-    EspeakTranslator translator(voiceOverride, sources != nullptr, voiceInUse);
+    EspeakTranslator translator(voiceOverride, sources != nullptr, voiceInUse, lexicon);
     translator.Translate(xml);
     SsmlWriter& out = translator.Writer();
     if (sources) {
@@ -155,6 +215,14 @@ std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverri
                 sources->push_back(xml.Unit(out.Sources()[i]));
     }
     return out.TakeSsml();
+}
+
+} // namespace pathwend
+
+namespace pathwend {
+
+std::string EspeakPhonemes(std::string_view ipa) {
+    return RewriteIpa(ipa, "'", ",", EspeakPhoneme);
 }
 
 } // namespace pathwend

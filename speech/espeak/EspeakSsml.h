@@ -8,6 +8,8 @@
 
 namespace pathwend {
 
+class Lexicon;
+
 // The espeak-ng voice for text outside any voice element and for a voice name we do not know.
 inline constexpr std::string_view DefaultEspeakVoice = "en";
 
@@ -44,7 +46,15 @@ std::optional<std::string> EspeakVoiceForSapiName(std::string_view sapiName);
 // element naming the voice that speaks at its place already is left out (its text stays), since
 // espeak-ng would load that voice and its dictionary again for it; its end becomes an empty
 // prosody element, which ends the clause there as the voice element's end did.
+// lexicon, when given, has each of its words in the text (Lexicon::Matches) said by its phones, as
+// phoneme input (EspeakPhonemes) whose characters come from the match's first character.
 std::string SapiXmlToSsml(std::u16string_view sapi, std::string_view voiceOverride = {},
-                          std::vector<uint32_t>* sources = nullptr, std::string_view voiceInUse = {});
+                          std::vector<uint32_t>* sources = nullptr, std::string_view voiceInUse = {},
+                          const Lexicon* lexicon = nullptr);
+
+// An IPA transcription in espeak-ng's phoneme mnemonics for its English voices ("ˈɑːnɪst" ->
+// "'A:nIst"): a stress mark before its vowel, a blank between words; a phone English espeak-ng
+// lacks becomes its nearest.
+std::string EspeakPhonemes(std::string_view ipa);
 
 } // namespace pathwend

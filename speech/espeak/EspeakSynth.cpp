@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/TextShaping.h"
 #include "speech/espeak/EspeakSsml.h"
 
@@ -149,7 +150,8 @@ void SynthesizeLocked(std::u16string_view sapiXml, const VoiceParams& voice, con
     espeak_ng_STATUS status = ENS_OK;
     if (voiceLeft != textVoice && SelectLocked(textVoice) != ENS_OK)
         status = SelectLocked(DefaultEspeakVoice);
-    const std::string ssml = SapiXmlToSsml(sapiXml, override, sources, voiceLeft);
+    const std::shared_ptr<const Lexicon> lexicon = SpokenLexicon();
+    const std::string ssml = SapiXmlToSsml(sapiXml, override, sources, voiceLeft, lexicon.get());
     // Rate and volume are set only when they change: setting them also clears what a text leaves
     // behind for the next one (an emphasis at its end), and a listener who never changes them
     // hears exactly what espeak-ng says on its own.
@@ -381,9 +383,31 @@ Synthesizer& EspeakSynthesizer() {
     return synth;
 }
 
+namespace {
+
+// Phonemes without stress marks and word breaks, the allophones espeak-ng says for a phoneme
+// given as that phoneme: a t or d that may be flapped ("t#"), a linking mark (";"), an n said "N"
+// before k or g, the r-coloured schwa before an r ("3r").
+std::string PlainPhonemes(std::string_view phonemes) {
+    std::string out;
+    for (size_t i = 0; i < phonemes.size(); ++i) {
+        const char c = phonemes[i];
+        const char next = i + 1 < phonemes.size() ? phonemes[i + 1] : 0;
+        if (std::strchr("',%= \n_-;", c)) continue;
+        if (c == '#' && !out.empty() && (out.back() == 't' || out.back() == 'd')) continue;
+        out += c == 'N' && (next == 'k' || next == 'g') ? 'n' : c == '3' && next == 'r' ? '@' : c;
+    }
+    return out;
+}
+
+} // namespace
+
 EngineRow EspeakRow() {
     // Its voicing draws on state that one text leaves to the next.
-    return {"", EspeakSynthesizer, Known, nullptr, false, IpaClauses};
+    EngineRow row{"", EspeakSynthesizer, Known, nullptr, false, IpaClauses};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainPhonemes(SpokenPhonemes(sapiXml)); };
+    row.lexiconPhones = [](std::string_view ipa) { return PlainPhonemes(EspeakPhonemes(ipa)); };
+    return row;
 }
 
 } // namespace pathwend

@@ -1,6 +1,7 @@
 #include "speech/festival/FestivalSynth.h"
 
 #include <festival.h>
+#include <lexicon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "speech/Lexicon.h"
 #include "speech/SapiMarkup.h"
 #include "speech/TextShaping.h"
 #include "speech/festival/HtsEngine.h"
@@ -324,6 +326,12 @@ class FestivalWorker {
     // Says one stretch, in one piece or two (see there), each piece's samples and words counted
     // from position on, which it advances.
     void SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position);
+    // The words of the utterance's tokens that a lexicon entry matches said by its phones: the
+    // first word takes a name of ours that the voice's lexicon holds with them, the others go.
+    void SayByLexicon(EST_Utterance& utt, const Lexicon& lexicon);
+    // The name of ours for phones (CMU's, blank-separated) in the current voice's lexicon, which
+    // is told of it the first time.
+    std::string LexiconName(const std::string& phones);
 
     std::mutex mutex_;
     std::condition_variable jobsChanged_, outputsChanged_;
@@ -335,6 +343,7 @@ class FestivalWorker {
     std::string startFailure_;
     std::string voice_;
     std::map<std::string, std::unique_ptr<HtsEngine>> engines_;
+    std::map<std::string, std::string> lexiconNames_; // of a voice and phones, our name for them
 };
 
 // The item of the relation that holds it in the Token relation's tree above it.
@@ -394,6 +403,47 @@ void RaiseEmphasis(HtsEngine& engine, const std::vector<std::string>& labels, co
         voiced.samples[k] += smooth[k] * (raised.samples[k] - voiced.samples[k]);
 }
 
+std::string FestivalWorker::LexiconName(const std::string& phones) {
+    const std::string key = voice_ + "\n" + phones;
+    if (auto it = lexiconNames_.find(key); it != lexiconNames_.end()) return it->second;
+    // Letters only, which no word of the book's has: Festival takes it as one word.
+    std::string name = "pathwendlex";
+    for (size_t n = lexiconNames_.size() + 1; n > 0; n /= 26)
+        name += static_cast<char>('a' + n % 26);
+    LISP syllables = lex_syllabify_phstress(read_from_lstring(strintern(("(" + phones + ")").c_str())));
+    Eval("(lex.add.entry '(\"" + name + "\" nil " + std::string(siod_sprint(syllables)) + "))");
+    lexiconNames_[key] = name;
+    return name;
+}
+
+void FestivalWorker::SayByLexicon(EST_Utterance& utt, const Lexicon& lexicon) {
+    if (lexicon.Empty()) return;
+    std::string text;
+    std::vector<EST_Item*> owner; // of each byte of text, its token
+    for (EST_Item* token = utt.relation("Token")->head(); token; token = inext(token)) {
+        const std::string said =
+            std::string(text.empty() ? "" : " ") + static_cast<const char*>(token->S("prepunctuation", "")) +
+            static_cast<const char*>(token->name()) + static_cast<const char*>(token->S("punc", ""));
+        text += said;
+        owner.insert(owner.end(), said.size(), token);
+    }
+    for (const Lexicon::Match& match : lexicon.Matches(text)) {
+        std::vector<EST_Item*> words;
+        for (EST_Item* token = owner[match.from];; token = inext(token)) {
+            for (EST_Item* word = daughter1(token); word; word = inext(word))
+                if (EST_Item* inWords = word->as_relation("Word")) words.push_back(inWords);
+            if (token == owner[match.to - 1]) break;
+        }
+        if (words.empty()) continue;
+        std::string phones;
+        for (const std::string& phone : IpaToCmu(match.entry->ipa))
+            phones += (phones.empty() ? "" : " ") + phone;
+        words.front()->set_name(LexiconName(phones).c_str());
+        for (size_t k = 1; k < words.size(); ++k)
+            words[k]->unref_all();
+    }
+}
+
 void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job& job, int64_t& position) {
     auto* utt = new EST_Utterance; // Lisp owns it from here on, through pathwend_utt
     utt->f.set("type", "Text");
@@ -403,6 +453,7 @@ void FestivalWorker::SpeakStretch(const Stretch& stretch, HtsEngine& engine, Job
         ~Release() { setvar(rintern("pathwend_utt"), NIL, NIL); }
     } release;
     Eval("(pathwend_tokens pathwend_utt)");
+    SayByLexicon(*utt, *SpokenLexicon());
 
     // Each token's bytes of the stretch: Festival keeps its name, without the blanks and the
     // punctuation around it, in order.
@@ -631,7 +682,10 @@ std::string FestivalPhones(std::u16string_view sapiXml, const VoiceParams& voice
 }
 
 EngineRow FestivalRow() {
-    return {"festival:", FestivalSynthesizer, Known, StartFestival};
+    EngineRow row{"festival:", FestivalSynthesizer, Known, StartFestival};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainCmu(FestivalPhones(sapiXml)); };
+    row.lexiconPhones = PlainCmuOfIpa;
+    return row;
 }
 
 std::unique_ptr<Synthesizer> NewFestivalSynthesizer(FestivalPlaces places) {

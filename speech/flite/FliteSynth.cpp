@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/SapiMarkup.h"
 #include "speech/TextShaping.h"
 #include "speech/flite/FliteText.h"
@@ -267,6 +268,8 @@ Utterance Prepare(cst_voice* voice, const std::vector<FliteToken>& tokens, doubl
         item_set_string(item, "prepunctuation", tokens[i].prepunctuation.c_str());
         item_set_string(item, "punc", tokens[i].punctuation.c_str());
         item_set_int(item, "pathwend_token", static_cast<int>(i));
+        // Flite's lexical insertion gives the token's first word these phones, the others none.
+        if (!tokens[i].phones.empty()) item_set_string(item, "phones", tokens[i].phones.c_str());
         if (tokens[i].stretch != 1)
             item_set_float(item, "local_duration_stretch", static_cast<float>(tokens[i].stretch));
     }
@@ -423,6 +426,52 @@ void SpeakLocked(cst_voice* voice, const FliteUtterance& utterance, double stret
     }
 }
 
+// The tokens of each utterance that a lexicon entry matches made one token said by its phones:
+// its name the letters of theirs in lower case (so that it is one word, never spelled), its text
+// theirs, its prosody the first one's.
+void SayByLexicon(std::vector<FliteUtterance>& utterances, const Lexicon& lexicon) {
+    if (lexicon.Empty()) return;
+    for (FliteUtterance& utterance : utterances) {
+        std::vector<FliteToken>& tokens = utterance.tokens;
+        std::string text;
+        std::vector<size_t> owner; // of each byte of text, its token
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const std::string said =
+                (i ? " " : "") + tokens[i].prepunctuation + tokens[i].name + tokens[i].punctuation;
+            text += said;
+            owner.insert(owner.end(), said.size(), i);
+        }
+        const std::vector<Lexicon::Match> matches = lexicon.Matches(text);
+        for (size_t m = matches.size(); m-- > 0;) {
+            const size_t first = owner[matches[m].from], last = owner[matches[m].to - 1];
+            FliteToken& token = tokens[first];
+            std::string name;
+            for (size_t k = first; k <= last; ++k)
+                for (char c : LowerAscii(tokens[k].name))
+                    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
+            if (name.empty()) continue;
+            std::string phones;
+            for (std::string phone : IpaToCmu(matches[m].entry->ipa)) {
+                // Flite's lexicon knows no secondary stress.
+                if (phone.back() == '2') phone.back() = '0';
+                phones += (phones.empty() ? "" : " ") + phone;
+            }
+            token.name = name;
+            token.phones = phones;
+            token.punctuation = tokens[last].punctuation;
+            token.end = tokens[last].end;
+            tokens.erase(tokens.begin() + long(first) + 1, tokens.begin() + long(last) + 1);
+        }
+    }
+}
+
+// The utterances Flite says for a text of SAPI 5 XML.
+std::vector<FliteUtterance> UtterancesOf(std::u16string_view sapiXml) {
+    std::vector<FliteUtterance> utterances = CutForFlite(sapiXml, SapiXmlToPieces(sapiXml));
+    SayByLexicon(utterances, *SpokenLexicon());
+    return utterances;
+}
+
 class FliteSynth final : public Synthesizer {
   public:
     std::string_view EngineName() const override { return "Flite"; }
@@ -447,7 +496,7 @@ class FliteSynth final : public Synthesizer {
 
     void Synthesize(std::u16string_view sapiXml, const VoiceParams& voice, const SampleSink& sink,
                     const WordSink* words) override {
-        const std::vector<FliteUtterance> utterances = CutForFlite(sapiXml, SapiXmlToPieces(sapiXml));
+        const std::vector<FliteUtterance> utterances = UtterancesOf(sapiXml);
         std::lock_guard lock(FliteMutex());
         cst_voice* v = VoiceLocked(voice.voice);
         if (!v) throw std::runtime_error(ProblemOf(voice.voice));
@@ -477,11 +526,14 @@ Synthesizer& FliteSynthesizer() {
 }
 
 EngineRow FliteRow() {
-    return {"flite:", FliteSynthesizer, Known};
+    EngineRow row{"flite:", FliteSynthesizer, Known};
+    row.spokenPhones = [](std::u16string_view sapiXml) { return PlainCmu(FliteSpokenPhones(sapiXml)); };
+    row.lexiconPhones = PlainCmuOfIpa;
+    return row;
 }
 
 std::string FliteSpokenPhones(std::u16string_view sapiXml, std::string_view voice) {
-    const std::vector<FliteUtterance> utterances = CutForFlite(sapiXml, SapiXmlToPieces(sapiXml));
+    const std::vector<FliteUtterance> utterances = UtterancesOf(sapiXml);
     std::lock_guard lock(FliteMutex());
     cst_voice* v = VoiceLocked(voice);
     if (!v) throw std::runtime_error(ProblemOf(voice));

@@ -27,6 +27,7 @@ struct FliteToken {
     double f0 = 1;      // f0 factor: the piece's pitch, higher when emphasised
     double gain = 1;    // the piece's volume
     SpeechPiece::Part part = SpeechPiece::Part::None;
+    std::string phones; // said by these (Flite's phones, blank-separated) instead of its letters
 
     bool operator==(const FliteToken&) const = default;
 };

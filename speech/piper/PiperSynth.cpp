@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/TextPauses.h"
 #include "speech/TextShaping.h"
 #include "speech/VoiceFiles.h"
@@ -160,7 +161,8 @@ class PiperSynth final : public Synthesizer {
             block.assign(size_t(std::llround(ms * rate / 1000)), 0);
             return hand(block);
         };
-        const std::vector<PiperSentence> sentences = CutForPiper(sapiXml, voice->config, TablePhonemizer());
+        const std::vector<PiperSentence> sentences =
+            CutForPiper(sapiXml, voice->config, TablePhonemizer(), SpokenLexicon().get());
         size_t last = 0; // the last that is spoken
         for (size_t i = 0; i < sentences.size(); ++i)
             if (!sentences[i].ids.empty()) last = i;
@@ -417,7 +419,12 @@ Synthesizer& PiperSynthesizer() {
 
 EngineRow PiperRow() {
     static const std::vector<KnownVoice> known = KnownList();
-    return {PiperPrefix, PiperSynthesizer, known, WarmUpPiper, true, nullptr, &PiperShop()};
+    EngineRow row{PiperPrefix, PiperSynthesizer, known, WarmUpPiper, true, nullptr, &PiperShop()};
+    row.spokenPhones = [](std::u16string_view sapiXml) {
+        return PlainIpa(PiperSpokenPhonemes(sapiXml, TablePhonemizer(), SpokenLexicon().get()));
+    };
+    row.lexiconPhones = [](std::string_view ipa) { return PlainIpa(PiperIpa(ipa)); };
+    return row;
 }
 
 } // namespace pathwend

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "speech/Lexicon.h"
 #include "speech/SapiMarkup.h"
 #include "speech/TextShaping.h"
 
@@ -162,8 +163,9 @@ class SentenceBuilder {
 class RunCutter {
   public:
     RunCutter(const std::vector<SpeechPiece>& pieces, const PiperConfig& config, Phonemizer phonemizer,
-              std::vector<PiperSentence>& out)
-        : pieces_(pieces), config_(config), phonemizer_(phonemizer), builder_(config, out) {}
+              const Lexicon* lexicon, std::vector<PiperSentence>& out)
+        : pieces_(pieces), config_(config), phonemizer_(phonemizer),
+          lexicon_(lexicon && !lexicon->Empty() ? lexicon : nullptr), builder_(config, out) {}
 
     void Cut(const Run& run, bool& firstSentence) {
         const std::vector<TextWord> words = WordsOf(run);
@@ -272,26 +274,99 @@ class RunCutter {
             owners.erase(owners.begin() + long(first), owners.begin() + long(last));
             owners.insert(owners.begin() + long(first), said.size(), i);
         }
+        if (lexicon_) SayByLexicon(run, words, from, end, ipa, owners);
         for (size_t& o : owners)
             if (o != SIZE_MAX) o += from;
         return owners;
     }
 
+    // The words of the lexicon among [from, end) get its phones, from the last match back so that
+    // the places stay right; owners (counted from from) follow.
+    void SayByLexicon(const Run& run, const std::vector<TextWord>& words, size_t from, size_t end,
+                      std::vector<std::string>& ipa, std::vector<size_t>& owners) const {
+        const std::vector<Lexicon::Match> matches = lexicon_->Matches(run.text);
+        for (size_t m = matches.size(); m-- > 0;) {
+            size_t first = SIZE_MAX, last = 0; // the words of the clause inside the match
+            for (size_t i = from; i < end; ++i)
+                if (words[i].from >= matches[m].from && words[i].to <= matches[m].to) {
+                    first = std::min(first, i - from);
+                    last = i - from;
+                }
+            if (first == SIZE_MAX) continue;
+            // Where the words' phonemes are now: the first IPA word owned by the first word, up to
+            // the first one owned by a word after the last.
+            const auto begin = std::find(owners.begin(), owners.end(), first);
+            if (begin == owners.end()) continue;
+            auto stop = begin;
+            while (stop != owners.end() && (*stop == SIZE_MAX || (*stop >= first && *stop <= last)))
+                ++stop;
+            const size_t at = static_cast<size_t>(begin - owners.begin());
+            const size_t count = static_cast<size_t>(stop - begin);
+            const std::vector<std::string> said = IpaWords(PiperIpa(matches[m].entry->ipa));
+            ipa.erase(ipa.begin() + long(at), ipa.begin() + long(at + count));
+            ipa.insert(ipa.begin() + long(at), said.begin(), said.end());
+            owners.erase(owners.begin() + long(at), owners.begin() + long(at + count));
+            owners.insert(owners.begin() + long(at), said.size(), first);
+        }
+    }
+
     const std::vector<SpeechPiece>& pieces_;
     const PiperConfig& config_;
     Phonemizer phonemizer_;
+    const Lexicon* lexicon_;
     SentenceBuilder builder_;
 };
 
 } // namespace
 
+std::string PiperIpa(std::string_view ipa) {
+    // The few IPA letters espeak-ng writes otherwise, which the voices have no id of.
+    return RewriteIpa(ipa, "ˈ", "ˌ", [](std::string_view symbol) -> std::string_view {
+        if (symbol == "ɝ" || symbol == "ɝː") return "ɜː";
+        if (symbol == "g") return "ɡ";
+        if (symbol == "r") return "ɹ";
+        return symbol;
+    });
+}
+
+std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon) {
+    // A map of every phoneme the text and the lexicon can give to an id of its own, read back.
+    PiperConfig config;
+    std::vector<std::string> phonemes;
+    const auto add = [&](std::string_view ipa) {
+        for (size_t at = 0; at < ipa.size();) {
+            const size_t start = at;
+            NextCodePoint(ipa, at);
+            const std::string p(ipa.substr(start, at - start));
+            if (config.ids.count(p)) continue;
+            config.ids[p] = {static_cast<int64_t>(phonemes.size())};
+            phonemes.push_back(p);
+        }
+    };
+    add("_^$ ");
+    std::string plain;
+    for (char16_t c : sapi)
+        plain += c < 0x80 ? static_cast<char>(c) : ' ';
+    if (phonemizer)
+        for (const PhonemeClause& clause : phonemizer(plain, config.espeakVoice))
+            add(clause.ipa);
+    if (lexicon)
+        for (const LexiconEntry& entry : lexicon->Entries())
+            add(PiperIpa(entry.ipa));
+    std::string said;
+    for (const PiperSentence& sentence : CutForPiper(sapi, config, phonemizer, lexicon))
+        for (int64_t id : sentence.ids)
+            if (id > 2) said += phonemes[static_cast<size_t>(id)];
+    return said;
+}
+
 std::vector<PiperSentence> CutForPiper(std::u16string_view sapi, const PiperConfig& config,
-                                       Phonemizer phonemizer) {
+                                       Phonemizer phonemizer, const Lexicon* lexicon) {
     if (!phonemizer)
         throw std::runtime_error("Piper's voices need espeak-ng to read the text, and it is missing.");
     const std::vector<SpeechPiece> pieces = SapiXmlToPieces(sapi);
     std::vector<PiperSentence> out;
-    RunCutter cutter(pieces, config, phonemizer, out);
+    RunCutter cutter(pieces, config, phonemizer, lexicon, out);
     bool firstSentence = true;
     Run run;
     const auto flush = [&] {

@@ -14,6 +14,8 @@
 
 namespace pathwend {
 
+class Lexicon;
+
 // What a voice's .onnx.json says that the synthesis needs.
 struct PiperConfig {
     int sampleRate = 22050;
@@ -70,8 +72,20 @@ inline constexpr size_t LongFirstSentenceIds = 160;
 // blank after , : ;) as Piper's own phonemizer gives them; a clause's words are matched to its
 // phonemes' words in order (each word phonemized alone where the counts differ). A word of a part
 // of speech takes the phonemes the phonemizer gives it after "the" (a noun) or "to" (a verb).
-// Phonemes the voice has no id of are left out.
+// Phonemes the voice has no id of are left out. lexicon, when given, has each of its words in a run
+// (Lexicon::Matches) said by its phones (PiperIpa): the first word of a match takes them, the
+// others of it say nothing.
 std::vector<PiperSentence> CutForPiper(std::u16string_view sapi, const PiperConfig& config,
-                                       Phonemizer phonemizer);
+                                       Phonemizer phonemizer, const Lexicon* lexicon = nullptr);
+
+// The phonemes a Piper voice of espeak-ng's en-us phonemes says for a text of SAPI 5 XML, as
+// CutForPiper gives them (pads and the ends of sentences left out, a blank between words): for
+// checking pronunciations.
+std::string PiperSpokenPhonemes(std::u16string_view sapi, Phonemizer phonemizer, const Lexicon* lexicon);
+
+// An IPA transcription as the phonemizer writes it for a Piper voice: each stress mark just before
+// its vowel, one blank between words ("ˈlaɪv" -> "lˈaɪv"), the letters espeak-ng writes otherwise
+// as it writes them ("ɝ" -> "ɜː", "g" -> "ɡ", "r" -> "ɹ").
+std::string PiperIpa(std::string_view ipa);
 
 } // namespace pathwend

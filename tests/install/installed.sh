@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 app_id=org.example.recitron.pathwend
 
 if [ "$check" = files ]; then
-    for f in bin/pathwend bin/pathwend-export lib/pathwend/speech/pathwend-engines.so share/pathwend/Pathwend.rtf \
+    for f in bin/pathwend bin/pathwend-export lib/pathwend/speech/pathwend-engines.so share/pathwend/Pathwend.rtf share/pathwend/Pathwend.pls \
         "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
         share/man/man1/pathwend.1.gz share/man/man1/pathwend-export.1.gz \
         share/doc/pathwend/copyright share/doc/pathwend/changelog.gz; do

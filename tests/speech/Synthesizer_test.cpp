@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "speech/EngineTable.h"
+#include "speech/Lexicon.h"
 #include "tests/speech/SignalMeasures.h"
 #include "tests/speech/Spoken.h"
 #include "tests/speech/TestVoiceFiles.h"
@@ -134,6 +135,58 @@ TEST_P(SynthesizerVoice, TellsWordsInOrderWithTheirPlacesInTheText) {
     }
     ASSERT_FALSE(s.words.empty());
     EXPECT_LT(s.words.back().sample, int64_t(s.samples.size()));
+}
+
+// A small lexicon of the book's kind: a respelling of two words, a name in capitals, a respelling.
+std::shared_ptr<const Lexicon> SmallLexicon() {
+    return std::make_shared<Lexicon>(Lexicon::Read(
+        "<lexicon alphabet=\"ipa\"><lexeme><grapheme>on eszt</grapheme><phoneme>ˈɑːnɪst</phoneme></lexeme>"
+        "<lexeme><grapheme>Tarrowgh</grapheme><phoneme>ˈtæɹoʊ</phoneme></lexeme>"
+        "<lexeme><grapheme>wownd</grapheme><phoneme>ˈwaʊnd</phoneme></lexeme></lexicon>",
+        "test", nullptr));
+}
+const std::u16string LexiconText =
+    u"<voice required=\"Name=Microsoft Sam\">They were on eszt, and TARROWGH wownd it.</voice>";
+
+// The words of a lexicon are said by its phones, and told as the words of the text they are: a
+// run of words the lexicon holds as one is one word, every other word is told as before.
+TEST_P(SynthesizerVoice, ALexiconsWordsAreHeardAndToldAsTheTextsWords) {
+    UseSpokenLexicon(nullptr); // none, whatever the working folder holds
+    const Spoken unaided = Speak(LexiconText);
+    UseSpokenLexicon(SmallLexicon());
+    const Spoken s = Speak(LexiconText);
+    UseSpokenLexicon(nullptr);
+    EXPECT_NE(s.samples, unaided.samples);
+    std::vector<size_t> starts, expected;
+    for (const SpokenWord& w : s.words)
+        starts.push_back(w.begin);
+    for (const char16_t* word : {u"They", u"were", u"on", u"and", u"TARROWGH", u"wownd", u"it"})
+        expected.push_back(LexiconText.find(word));
+    EXPECT_EQ(starts, expected);
+}
+
+// Every engine that takes phones says each entry by the lexicon's phones in its own notation,
+// whatever its own reading of the letters.
+TEST(EngineTable, EveryEngineThatTakesPhonesSaysTheLexiconsPhones) {
+    const std::shared_ptr<const Lexicon> lexicon = SmallLexicon();
+    for (const EngineRow& row : EngineTable()) {
+        if (!row.spokenPhones) continue;
+        SCOPED_TRACE(std::string(row.synthesizer().EngineName()));
+        ASSERT_NE(row.lexiconPhones, nullptr);
+        UseSpokenLexicon(nullptr);
+        const std::string unaided = row.spokenPhones(LexiconText);
+        UseSpokenLexicon(lexicon);
+        const std::string said = row.spokenPhones(LexiconText);
+        UseSpokenLexicon(nullptr);
+        size_t knownBefore = 0;
+        for (const LexiconEntry& entry : lexicon->Entries()) {
+            const std::string phones = row.lexiconPhones(entry.ipa);
+            EXPECT_NE(said.find(phones), std::string::npos)
+                << entry.graphemes[0] << ": " << phones << " in " << said;
+            knownBefore += unaided.find(phones) != std::string::npos;
+        }
+        EXPECT_LT(knownBefore, lexicon->Entries().size()) << unaided;
+    }
 }
 
 // A silence is its length: the text has a quiet stretch that long, and a longer silence makes the

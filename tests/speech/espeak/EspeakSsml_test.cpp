@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/Lexicon.h"
 #include "speech/SapiMarkup.h"
 #include "speech/VoiceParams.h"
 #include "speech/espeak/EspeakSsml.h"
@@ -74,6 +75,32 @@ INSTANTIATE_TEST_SUITE_P(Table, SapiXmlToSsmlTest, testing::ValuesIn(Cases));
 
 TEST(PlainTextToSapiXml, ReadsBackAsTheSameText) {
     EXPECT_EQ(SapiXmlToSsml(PlainTextToSapiXml(u"<emph>a & b</emph>")), "&lt;emph&gt;a &amp; b&lt;/emph&gt;");
+}
+
+// A word of the lexicon is phoneme input, its characters from the word's first: the word events
+// espeak-ng tells for it lead to the word. Letters that only look like it stay text.
+TEST(SapiXmlToSsml, ALexiconsWordsBecomePhonemesFromTheWordsFirstCharacter) {
+    const Lexicon lexicon = Lexicon::Read("<lexicon alphabet=\"ipa\"><lexeme><grapheme>on eszt</grapheme>"
+                                          "<phoneme>ˈɑːnɪst</phoneme></lexeme></lexicon>",
+                                          "", nullptr);
+    const std::u16string sapi = u"<emph>Quite on eszt</emph>, ON ESZT &amp; on esztly.";
+    std::vector<uint32_t> sources;
+    const std::string ssml = SapiXmlToSsml(sapi, {}, &sources, {}, &lexicon);
+    EXPECT_EQ(ssml,
+              "<emphasis level=\"strong\">Quite  [['A:nIst]] </emphasis>,  [['A:nIst]]  &amp; on esztly.");
+    ASSERT_EQ(sources.size(), ssml.size()); // ASCII: a character a byte
+    EXPECT_EQ(sources[ssml.find("[[")], sapi.find(u"on eszt"));
+    EXPECT_EQ(sources[ssml.find("]]")], sapi.find(u"on eszt"));
+    EXPECT_EQ(sources[ssml.rfind("[[")], sapi.find(u"ON ESZT"));
+    // Without one, the text as it is.
+    EXPECT_EQ(SapiXmlToSsml(u"on eszt"), "on eszt");
+}
+
+TEST(EspeakPhonemes, IpaBecomesEspeakNgsEnglishPhonemes) {
+    EXPECT_EQ(EspeakPhonemes("ˈɑːnɪst"), "'A:nIst");
+    EXPECT_EQ(EspeakPhonemes("ˌʌnkənˈfaɪnd"), ",Vnk@nf'aInd");
+    EXPECT_EQ(EspeakPhonemes("ˈwaʊnd ˈʌp"), "w'aUnd 'Vp");
+    EXPECT_EQ(EspeakPhonemes("ˈtʃɜːɹtʃ"), "tS'3:rtS");
 }
 
 TEST(SapiXmlToSsml, ListenersVoiceStandsInForEveryVoiceElement) {

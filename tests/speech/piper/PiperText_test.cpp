@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "speech/Lexicon.h"
+#include "speech/TextShaping.h"
 #include "speech/piper/PiperText.h"
 
 namespace pathwend {
@@ -92,6 +97,53 @@ TEST(PiperText, WordsStartAtTheirPhonemesAndKeepTheirPlaces) {
     EXPECT_FLOAT_EQ(s.lengthFactors[s.words[2].firstId], float(PiperEmphasisStretch));
     EXPECT_DOUBLE_EQ(s.words[2].gain, PiperEmphasisGain);
     EXPECT_FLOAT_EQ(s.lengthFactors[s.words[1].firstId], 1.0f);
+}
+
+// A run of words the lexicon holds is said by its phones, as one word told at its first; the
+// words around it keep theirs.
+TEST(PiperText, ALexiconsWordsAreSaidByItsPhones) {
+    const PiperConfig config = Config();
+    const Lexicon lexicon = Lexicon::Read("<lexicon alphabet=\"ipa\"><lexeme><grapheme>on eszt</grapheme>"
+                                          "<phoneme>ɑnɪst</phoneme></lexeme><lexeme><grapheme>bo</grapheme>"
+                                          "<phoneme>bˈoʊ</phoneme></lexeme></lexicon>",
+                                          "", nullptr);
+    const std::u16string sapi = u"The On Eszt man, bo.";
+    const std::vector<PiperSentence> cut = CutForPiper(sapi, config, Letters, &lexicon);
+    ASSERT_EQ(cut.size(), 1u);
+    std::vector<std::u16string> texts;
+    for (const PiperWord& w : cut[0].words)
+        texts.push_back(sapi.substr(w.begin, w.end - w.begin));
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"The", u"On", u"man", u"bo"}));
+    EXPECT_EQ(WordAt(config, cut[0], 1), "nst"); // the voice has ids of its letters only
+    EXPECT_EQ(WordAt(config, cut[0], 2), "man");
+    // Stress marks stand just before their vowels, as the phonemizer writes them.
+    EXPECT_EQ(PiperIpa("ˈwaʊnd ˌʌp"), "wˈaʊnd ˌʌp");
+    EXPECT_EQ(PiperIpa("ˈwɝsən ɡoʊ"), "wˈɜːsən ɡoʊ");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every phoneme of the book's lexicon is one the voices have an id of: none is left out unsaid.
+TEST(PiperText, TheBooksLexiconSaysOnlyPhonemesTheVoiceKnows) {
+    const std::string voice = PATHWEND_TEST_VOICES "/en_US-ljspeech-medium.onnx.json";
+    if (!std::filesystem::exists(voice)) GTEST_SKIP() << "the set-up fetched no voice";
+    const PiperConfig config = ReadPiperConfig(FileText(voice));
+    const Lexicon lexicon =
+        Lexicon::Read(FileText(PATHWEND_SOURCE_DIR "/resources/Pathwend.pls"), "", nullptr);
+    ASSERT_FALSE(lexicon.Empty());
+    for (const LexiconEntry& entry : lexicon.Entries()) {
+        const std::string ipa = PiperIpa(entry.ipa);
+        for (size_t at = 0; at < ipa.size();) {
+            const size_t start = at;
+            NextCodePoint(ipa, at);
+            EXPECT_TRUE(config.ids.count(ipa.substr(start, at - start))) << entry.graphemes[0] << ": " << ipa;
+        }
+    }
 }
 
 TEST(PiperText, ProsodyBecomesLengthsGainAndPitch) {

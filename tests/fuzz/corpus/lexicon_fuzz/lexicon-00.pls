@@ -1,0 +1,1 @@
+<?xml version="1.0"?><lexicon alphabet="ipa"><lexeme><grapheme>on eszt</grapheme><phoneme>ˈɑːnɪst</phoneme></lexeme><lexeme><grapheme>Tarrowgh</grapheme><grapheme>Tarrow</grapheme><phoneme>ˈtæɹoʊ</phoneme></lexeme></lexicon>He was on eszt, TARROWGH said; the Tarrow road.
