@@ -1,4 +1,6 @@
 // The program: the main window wired to the voice its settings choose.
+#include <malloc.h>
+
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -93,6 +95,13 @@ bool AnsweredOnTheCommandLine(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (AnsweredOnTheCommandLine(argc, argv)) return 0;
     pathwend::QuitOnSignal::CatchSignals(); // a logout or Ctrl+C is heard from here on
+    // Each sentence's samples, and the engines' buffers for it, are blocks of hundreds of
+    // kilobytes made on the speech threads. glibc raises the size from which it maps a block by
+    // itself to the largest such block freed so far, and then carves them out of the thread's
+    // heap instead, where much of them stays with the program once freed, behind smaller blocks
+    // made after them: the program grew by some MB over minutes of reading. A fixed threshold maps
+    // every block of 256 KB or more by itself and gives it back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Qt's accessibility bridge asks libdbus for the session bus as the first widget is made, and
     // then for the accessibility bus; libdbus, given no address, would autolaunch a bus daemon
     // through the X server, and a bus that does not answer keeps it waiting for ever. Without a

@@ -2,6 +2,7 @@
 
 #include <festival.h>
 #include <lexicon.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,6 +254,7 @@ class FestivalWorker {
             } catch (...) {
                 error = std::current_exception();
             }
+            GiveBack();
             {
                 std::lock_guard lock(mutex_);
                 job->error = error;
@@ -282,6 +284,19 @@ class FestivalWorker {
             startFailure_ = "The Festival speech engine could not start";
             throw std::runtime_error(startFailure_);
         }
+    }
+
+    // Festival frees its utterances and the strings of its Lisp only when it collects its
+    // garbage, which its large heap makes rare: left alone, what many minutes of texts leave
+    // piles up first. And the voice's working memory for a piece of speech, some 4 KB a frame in
+    // many small blocks, stays with this thread's part of the C heap once freed, kept from being
+    // trimmed by what was allocated after it: the longest piece said so far would set the
+    // program's size for good. So after each text the garbage is collected and the free memory
+    // given back to the system, some 7 ms of this thread's time.
+    void GiveBack() {
+        if (!started_ || !startFailure_.empty()) return;
+        festival_eval_command("(gc)");
+        malloc_trim(0);
     }
 
     HtsEngine& SelectVoice(const std::string& voice) {
