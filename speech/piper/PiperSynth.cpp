@@ -53,6 +53,20 @@ std::string ReadFile(const std::string& path) {
     return std::move(bytes).str();
 }
 
+// ThreadSanitizer cannot see the runtime's own thread pool synchronise (the library is not built
+// with it), so each of the pool's allocations would read as a race.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UninstrumentedThreadsAreRaces = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UninstrumentedThreadsAreRaces = true;
+#else
+constexpr bool UninstrumentedThreadsAreRaces = false;
+#endif
+#else
+constexpr bool UninstrumentedThreadsAreRaces = false;
+#endif
+
 // A batch runs a voice on each core already: one thread each. A window reading waits for its
 // first sentence, which threads make sooner (en_GB-cori-high's first sound: 850 ms with one,
 // 430 ms with four); they sleep while the voice is idle.
@@ -60,7 +74,7 @@ int Threads() {
     const char* named = std::getenv("PATHWEND_ONNX_THREADS");
     const int threads = named ? std::atoi(named) : 0;
     if (threads > 0 && threads <= 64) return threads;
-    if (CurrentVoiceFiles().batch) return 1;
+    if (CurrentVoiceFiles().batch || UninstrumentedThreadsAreRaces) return 1;
     cpu_set_t cores;
     const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
     return std::clamp(usable, 1, 4);
