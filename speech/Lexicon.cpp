@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
 #include "platform/DataPaths.h"
 #include "platform/ProfileFile.h"
+#include "platform/WholeFile.h"
 #include "speech/TextShaping.h"
 
 namespace pathwend {
@@ -465,16 +465,6 @@ std::shared_ptr<const Lexicon>& Current() {
     return current;
 }
 
-// The text of a file, or false when it cannot be opened.
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 std::shared_ptr<const Lexicon> LoadSpokenLexicon() {
     std::vector<std::string> paths;
     for (const std::string& path : BookCandidates(std::string(BookLexiconName), ExecutablePath()))
@@ -494,10 +484,10 @@ std::shared_ptr<const Lexicon> LoadSpokenLexicon() {
 
 Lexicon ReadLexiconFiles(const std::vector<std::string>& paths, std::vector<std::string>* problems) {
     Lexicon lexicon;
-    std::string text;
     for (const std::string& path : paths)
-        if (!path.empty() && IsReadableFile(path) && ReadFile(path, text))
-            lexicon.Add(Lexicon::Read(text, path, problems));
+        if (!path.empty() && IsReadableFile(path))
+            if (const std::optional<std::string> text = ReadWholeFile(path))
+                lexicon.Add(Lexicon::Read(*text, path, problems));
     return lexicon;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pronunciation lexicons in the W3C's Pronunciation Lexicon Specification (PLS 1.0) with IPA: the
+// Pronunciation lexicons in the W3C's lexicon format (PLS 1.0) with IPA: the
 // book's own, shipped beside it, and a listener's, read after it. An engine that takes phonemes
 // says a word (or a run of words) that a lexicon holds by the lexicon's phones instead of its own
 // reading of the letters; the text it is handed stays as it is. Words are matched whole and without
