@@ -55,7 +55,7 @@ app=$!
 pids+=($app)
 wait_until 60 grep -q session-bus "$work/trace" || fail "the reader never asked the bus: $(cat "$work/stderr")"
 # strace ends with its program's status.
-term_and_wait "while waiting for the bus" "$(pgrep -P "$app" | head -n 1)"
+term_and_wait "while waiting for the bus" "$(pgrep -o -P "$app" || true)"
 
 # An accessibility bus that is stopped, behind a session bus that answers and names it: the
 # desktop's launcher starts the bus daemon, which is then stopped.
@@ -70,8 +70,10 @@ a11y_address() {
         --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }
 wait_until 60 a11y_address || fail "the accessibility bus did not start"
-a11y=$(pgrep -P "$launcher" | head -n 1)
-[ -n "$a11y" ] || fail "the accessibility bus daemon was not found"
+# The launcher's bus daemon, found without a pipe: under pipefail a pgrep cut short by head would
+# end the script with no word.
+a11y_daemon() { a11y=$(pgrep -o -x dbus-daemon -P "$launcher"); }
+wait_until 60 a11y_daemon || fail "the accessibility bus daemon was not found"
 pids+=($a11y)
 kill -STOP "$a11y"
 start_reader "unix:path=$work/live-bus"
